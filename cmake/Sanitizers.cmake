@@ -1,0 +1,6 @@
+# KEL_SANITIZE=ON builds everything with AddressSanitizer and UndefinedBehaviorSanitizer.
+option(KEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(KEL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

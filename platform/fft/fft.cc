@@ -1,0 +1,202 @@
+// fft.cc -- libfft over FFTW3 single precision (fftwf).
+//
+// Each transform size has one cache entry holding its plans and two aligned buffers.  The plans
+// are out-of-place between those buffers and are made with FFTW_MEASURE on them (measuring
+// overwrites the arrays it plans on, so the caller's data is never used for planning).  A call
+// executes its plan on the caller's array through the new-array interface when that array has
+// the alignment the plan was made for, and otherwise goes through the entry's buffer.  The
+// forward transforms leave FFTW's layout in a buffer and reorder it into the caller's array; the
+// inverses reorder (and scale by 1/n) into a buffer and transform back into the caller's array,
+// so every call makes one pass of reordering and at most one extra copy.
+#include "fft/fft.h"
+
+#include <cstring>
+#include <fftw3.h>
+
+#include "vectors/KelMath.h"
+
+static_assert(sizeof(Cmplx<float>) == sizeof(fftwf_complex), "Cmplx<float> must be an (re, im) pair");
+
+namespace {
+
+enum Kind { Real, Complex };
+
+struct PlanEntry {
+    Kind kind;
+    int n;
+    unsigned long lastUse;
+    fftwf_plan forward;   // made on first use of each direction
+    fftwf_plan inverse;
+    // Real:    time = n floats, freq = n/2 + 1 complex (FFTW's r2c output).
+    // Complex: time and freq = n complex each.
+    float* time;
+    fftwf_complex* freq;
+};
+
+// Few sizes are in use at a time (a vector length, an array side); beyond this many, the least
+// recently used entry is dropped and remade when needed again.
+const int cacheSize = 16;
+PlanEntry cache[cacheSize];
+int cacheUsed = 0;
+unsigned long useClock = 0;
+
+void dropEntry(PlanEntry& e)
+{
+    if (e.forward) fftwf_destroy_plan(e.forward);
+    if (e.inverse) fftwf_destroy_plan(e.inverse);
+    fftwf_free(e.time);
+    fftwf_free(e.freq);
+    e = PlanEntry{};
+}
+
+// The entry for (kind, n) with its buffers, or null when they cannot be allocated.
+PlanEntry* entryFor(Kind kind, int n)
+{
+    ++useClock;
+    PlanEntry* oldest = cache;
+    for (int i = 0; i < cacheUsed; ++i) {
+        if (cache[i].kind == kind && cache[i].n == n) {
+            cache[i].lastUse = useClock;
+            return &cache[i];
+        }
+        if (cache[i].lastUse < oldest->lastUse) oldest = &cache[i];
+    }
+    PlanEntry* e;
+    if (cacheUsed < cacheSize) {
+        e = &cache[cacheUsed++];
+    } else {
+        e = oldest;
+        dropEntry(*e);
+    }
+    e->kind = kind;
+    e->n = n;
+    e->lastUse = useClock;
+    if (kind == Real) {
+        e->time = fftwf_alloc_real(size_t(n));
+        e->freq = fftwf_alloc_complex(size_t(n / 2 + 1));
+    } else {
+        e->time = reinterpret_cast<float*>(fftwf_alloc_complex(size_t(n)));
+        e->freq = fftwf_alloc_complex(size_t(n));
+    }
+    if (!e->time || !e->freq) {
+        dropEntry(*e);   // leaves an entry with n == 0, which no call matches
+        return nullptr;
+    }
+    return e;
+}
+
+fftwf_complex* timeAsComplex(PlanEntry* e) { return reinterpret_cast<fftwf_complex*>(e->time); }
+
+// The caller's array can stand in for a buffer the plans were made on.
+bool aligned(void* a, void* buffer)
+{
+    return fftwf_alignment_of(static_cast<float*>(a)) == fftwf_alignment_of(static_cast<float*>(buffer));
+}
+
+// Between FFTW's r2c output f[0..n/2] and the packed real layout of fft.h:
+// p[0] = Re f[0]; p[2k-1], p[2k] = Re, Im f[k] for 1 <= k <= (n-1)/2; p[n-1] = Re f[n/2], n even.
+void packSpectrum(const fftwf_complex* f, float* p, int n)
+{
+    p[0] = f[0][0];
+    const int pairs = (n - 1) / 2;
+    for (int k = 1; k <= pairs; ++k) {
+        p[2 * k - 1] = f[k][0];
+        p[2 * k] = f[k][1];
+    }
+    if (n % 2 == 0 && n > 1) p[n - 1] = f[n / 2][0];
+}
+
+void unpackSpectrum(const float* p, fftwf_complex* f, int n, float scale)
+{
+    f[0][0] = p[0] * scale;
+    f[0][1] = 0.0f;
+    const int pairs = (n - 1) / 2;
+    for (int k = 1; k <= pairs; ++k) {
+        f[k][0] = p[2 * k - 1] * scale;
+        f[k][1] = p[2 * k] * scale;
+    }
+    if (n % 2 == 0 && n > 1) {
+        f[n / 2][0] = p[n - 1] * scale;
+        f[n / 2][1] = 0.0f;
+    }
+}
+
+}  // namespace
+
+void r1dfft(float* a, int n)
+{
+    if (n < 1) return;
+    PlanEntry* e = entryFor(Real, n);
+    if (!e) return;
+    if (!e->forward) e->forward = fftwf_plan_dft_r2c_1d(n, e->time, e->freq, FFTW_MEASURE);
+    if (!e->forward) return;
+    if (aligned(a, e->time)) {
+        fftwf_execute_dft_r2c(e->forward, a, e->freq);
+    } else {
+        std::memcpy(e->time, a, sizeof(float) * size_t(n));
+        fftwf_execute(e->forward);
+    }
+    packSpectrum(e->freq, a, n);
+}
+
+void ri1dfft(float* a, int n)
+{
+    if (n < 1) return;
+    PlanEntry* e = entryFor(Real, n);
+    if (!e) return;
+    if (!e->inverse) e->inverse = fftwf_plan_dft_c2r_1d(n, e->freq, e->time, FFTW_MEASURE);
+    if (!e->inverse) return;
+    unpackSpectrum(a, e->freq, n, 1.0f / float(n));
+    if (aligned(a, e->time)) {
+        fftwf_execute_dft_c2r(e->inverse, e->freq, a);
+    } else {
+        fftwf_execute(e->inverse);
+        std::memcpy(a, e->time, sizeof(float) * size_t(n));
+    }
+}
+
+// Centred order: position m holds frequency m - h, h = n/2 rounded down, i.e. FFTW's bin
+// (m - h) mod n.  A rotation by h, which is right for odd n as well as even.
+void fft(Cmplx<float>* a, int n)
+{
+    if (n < 1) return;
+    PlanEntry* e = entryFor(Complex, n);
+    if (!e) return;
+    fftwf_complex* in = timeAsComplex(e);
+    if (!e->forward) e->forward = fftwf_plan_dft_1d(n, in, e->freq, FFTW_FORWARD, FFTW_MEASURE);
+    if (!e->forward) return;
+    fftwf_complex* x = reinterpret_cast<fftwf_complex*>(a);
+    if (aligned(x, in)) {
+        fftwf_execute_dft(e->forward, x, e->freq);
+    } else {
+        std::memcpy(in, x, sizeof(fftwf_complex) * size_t(n));
+        fftwf_execute(e->forward);
+    }
+    const int h = n / 2;
+    std::memcpy(x, e->freq + (n - h), sizeof(fftwf_complex) * size_t(h));
+    std::memcpy(x + h, e->freq, sizeof(fftwf_complex) * size_t(n - h));
+}
+
+void ifft(Cmplx<float>* a, int n)
+{
+    if (n < 1) return;
+    PlanEntry* e = entryFor(Complex, n);
+    if (!e) return;
+    fftwf_complex* out = timeAsComplex(e);
+    if (!e->inverse) e->inverse = fftwf_plan_dft_1d(n, e->freq, out, FFTW_BACKWARD, FFTW_MEASURE);
+    if (!e->inverse) return;
+    fftwf_complex* x = reinterpret_cast<fftwf_complex*>(a);
+    const int h = n / 2;
+    const float scale = 1.0f / float(n);
+    for (int m = 0; m < n; ++m) {   // bin (m - h) mod n from position m, scaled
+        fftwf_complex& f = e->freq[m < h ? m + (n - h) : m - h];
+        f[0] = x[m][0] * scale;
+        f[1] = x[m][1] * scale;
+    }
+    if (aligned(x, out)) {
+        fftwf_execute_dft(e->inverse, e->freq, x);
+    } else {
+        fftwf_execute(e->inverse);
+        std::memcpy(x, out, sizeof(fftwf_complex) * size_t(n));
+    }
+}

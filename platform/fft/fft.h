@@ -1,0 +1,20 @@
+// fft.h -- libfft: the four in-place FFTs that libkel++ calls, on contiguous storage.
+//   r1dfft(a, n)   forward real transform of n floats into the packed layout:
+//                  a[0] = F(0); a[2k-1], a[2k] = Re, Im F(k) for k = 1..(n-1)/2;
+//                  a[n-1] = F(n/2) (real) when n is even.
+//   ri1dfft(a, n)  its inverse.
+//   fft(a, n)      forward complex transform of n (re, im) pairs, spectrum in centred order:
+//                  position m holds frequency m - n/2 (n/2 rounded down).
+//   ifft(a, n)     its inverse, taking the centred order.
+// Sign: the forward transforms share FFTW's convention, F(k) = sum x(j) exp(-2 pi i jk/n).
+// Normalisation: forward is unscaled, the inverses divide by n, so forward then inverse is the
+// identity.  Plans are made once per size and direction and reused (single-threaded use only).
+// n < 1, or working storage that cannot be allocated, leaves a unchanged.
+#pragma once
+
+template <class F> struct Cmplx;
+
+void r1dfft(float* a, int n);
+void ri1dfft(float* a, int n);
+void fft(Cmplx<float>* a, int n);
+void ifft(Cmplx<float>* a, int n);
