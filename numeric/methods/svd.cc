@@ -1,0 +1,458 @@
+// svd.cc -- Golub-Reinsch singular value decomposition and its companions (see svd.h).
+#include "methods/svd.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <tcl.h>
+
+#include "arrays/ArrayT.h"
+#include "vectors/VecBase.h"
+#include "vectors/VectorT.h"
+
+namespace {
+
+const int kMaxSweeps = 48;
+
+// sqrt(a^2 + b^2) without overflow, in double.
+double pythag(double a, double b)
+{
+    double absa = std::fabs(a), absb = std::fabs(b);
+    if (absa > absb) return absa * std::sqrt(1.0 + (absb / absa) * (absb / absa));
+    return absb == 0.0 ? 0.0 : absb * std::sqrt(1.0 + (absa / absb) * (absa / absb));
+}
+
+inline double sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+
+// The split test: x is negligible beside anorm.  The sum is formed in double and rounded to T
+// before the comparison, so the float instance compares in float.
+template <class T> inline bool negligible(T x, T anorm)
+{
+    return T(std::fabs(double(x)) + double(anorm)) == anorm;
+}
+
+}  // namespace
+
+template <class T>
+void svdcmp_temp(T** a, int m, int n, T* w, T** v)
+{
+    if (m < n) kelExit("svd: Expected array A to be padded with zero rows\n");
+    T* rv1 = static_cast<T*>(std::calloc(size_t(n) + 2, sizeof(T)));
+    if (!rv1) kelAbort("svd: unable to allocate work vector\n");
+
+    int l = 1;
+    T g = 0, scale = 0, anorm = 0;
+    // Householder reduction to bidiagonal form.
+    for (int i = 1; i <= n; i++) {
+        l = i + 1;
+        rv1[i] = scale * g;
+        g = scale = 0;
+        T s = 0;
+        if (i <= m) {
+            double sa = 0.0;
+            for (int k = i; k <= m; k++) sa += std::fabs(double(a[k][i]));
+            scale = T(sa);
+            if (scale != T(0)) {
+                for (int k = i; k <= m; k++) {
+                    a[k][i] /= scale;
+                    s += a[k][i] * a[k][i];
+                }
+                T f = a[i][i];
+                g = T(-sign(std::sqrt(double(s)), double(f)));
+                T h = f * g - s;
+                a[i][i] = f - g;
+                for (int j = l; j <= n; j++) {
+                    T sj = 0;
+                    for (int k = i; k <= m; k++) sj += a[k][i] * a[k][j];
+                    T fj = sj / h;
+                    for (int k = i; k <= m; k++) a[k][j] += fj * a[k][i];
+                }
+                for (int k = i; k <= m; k++) a[k][i] *= scale;
+            }
+        }
+        w[i] = scale * g;
+        g = s = scale = 0;
+        if (i <= m && i != n) {
+            T* ai = a[i];
+            double sa = 0.0;
+            for (int k = l; k <= n; k++) sa += std::fabs(double(ai[k]));
+            scale = T(sa);
+            if (scale != T(0)) {
+                for (int k = l; k <= n; k++) {
+                    ai[k] /= scale;
+                    s += ai[k] * ai[k];
+                }
+                T f = ai[l];
+                g = T(-sign(std::sqrt(double(s)), double(f)));
+                T h = f * g - s;
+                ai[l] = f - g;
+                for (int k = l; k <= n; k++) rv1[k] = ai[k] / h;
+                for (int j = l; j <= m; j++) {
+                    T* aj = a[j];
+                    T sj = 0;
+                    for (int k = l; k <= n; k++) sj += aj[k] * ai[k];
+                    for (int k = l; k <= n; k++) aj[k] += sj * rv1[k];
+                }
+                for (int k = l; k <= n; k++) ai[k] *= scale;
+            }
+        }
+        T wr = T(std::fabs(double(w[i])) + std::fabs(double(rv1[i])));
+        if (wr > anorm) anorm = wr;
+    }
+
+    // Accumulation of the right-hand transformations.
+    for (int i = n; i >= 1; i--) {
+        if (i < n) {
+            if (g != T(0)) {
+                // Divided in two steps to avoid a possible underflow.
+                for (int j = l; j <= n; j++) v[j][i] = (a[i][j] / a[i][l]) / g;
+                for (int j = l; j <= n; j++) {
+                    T s = 0;
+                    for (int k = l; k <= n; k++) s += a[i][k] * v[k][j];
+                    for (int k = l; k <= n; k++) v[k][j] += s * v[k][i];
+                }
+            }
+            for (int j = l; j <= n; j++) v[i][j] = v[j][i] = 0;
+        }
+        v[i][i] = 1;
+        g = rv1[i];
+        l = i;
+    }
+
+    Tcl_DoOneEvent(-1);
+
+    // Accumulation of the left-hand transformations (m >= n).
+    for (int i = n; i >= 1; i--) {
+        l = i + 1;
+        g = w[i];
+        for (int j = l; j <= n; j++) a[i][j] = 0;
+        if (g != T(0)) {
+            g = T(1.0 / double(g));
+            for (int j = l; j <= n; j++) {
+                T s = 0;
+                for (int k = l; k <= m; k++) s += a[k][i] * a[k][j];
+                T f = (s / a[i][i]) * g;
+                for (int k = i; k <= m; k++) a[k][j] += f * a[k][i];
+            }
+            for (int j = i; j <= m; j++) a[j][i] *= g;
+        } else {
+            for (int j = i; j <= m; j++) a[j][i] = 0;
+        }
+        ++a[i][i];
+    }
+
+    // Diagonalisation of the bidiagonal form by implicit-shift QR sweeps.
+    for (int k = n; k >= 1; k--) {
+        for (int sweep = 1; sweep <= kMaxSweeps; sweep++) {
+            Tcl_DoOneEvent(-1);
+            bool cancel = true;
+            int nm = 0;
+            for (l = k; l >= 1; l--) {
+                nm = l - 1;
+                // rv1[1] is always 0, so l = 1 always splits; testing it by index keeps a matrix
+                // holding NaN from reaching w[0] and column 0.
+                if (l == 1 || negligible(rv1[l], anorm)) {
+                    cancel = false;
+                    break;
+                }
+                if (negligible(w[nm], anorm)) break;
+            }
+            if (cancel) {
+                T c = 0, s = 1;
+                for (int i = l; i <= k; i++) {
+                    T f = s * rv1[i];
+                    rv1[i] = c * rv1[i];
+                    if (negligible(f, anorm)) break;
+                    g = w[i];
+                    double hd = pythag(double(f), double(g));
+                    w[i] = T(hd);
+                    T h = T(1.0 / double(T(hd)));
+                    c = g * h;
+                    s = -f * h;
+                    for (int j = 1; j <= m; j++) {
+                        T* aj = a[j];
+                        T y = aj[nm], z = aj[i];
+                        aj[nm] = y * c + z * s;
+                        aj[i] = z * c - y * s;
+                    }
+                }
+            }
+            T z = w[k];
+            if (l == k) {
+                if (z < T(0)) {
+                    w[k] = -z;
+                    for (int j = 1; j <= n; j++) v[j][k] = -v[j][k];
+                }
+                break;
+            }
+            T x = w[l];
+            nm = k - 1;
+            T y = w[nm];
+            g = rv1[nm];
+            T h = rv1[k];
+            T f = ((y - z) * (y + z) + (g - h) * (g + h)) / (T(2) * h * y);
+            g = T(pythag(double(f), 1.0));
+            f = T(((x - z) * (x + z) + h * ((y / (f + T(sign(double(g), double(f))))) - h)) / x);
+            T c = 1, s = 1;
+            for (int j = l; j <= nm; j++) {
+                int i = j + 1;
+                g = rv1[i];
+                y = w[i];
+                h = s * g;
+                g = c * g;
+                z = T(pythag(double(f), double(h)));
+                rv1[j] = z;
+                c = f / z;
+                s = h / z;
+                f = x * c + g * s;
+                g = g * c - x * s;
+                h = y * s;
+                y *= c;
+                for (int jj = 1; jj <= n; jj++) {
+                    T* vj = v[jj];
+                    T vx = vj[j], vz = vj[i];
+                    vj[j] = vx * c + vz * s;
+                    vj[i] = vz * c - vx * s;
+                }
+                z = T(pythag(double(f), double(h)));
+                w[j] = z;
+                if (z != T(0)) {
+                    z = T(1.0 / double(z));
+                    c = f * z;
+                    s = h * z;
+                }
+                f = c * g + s * y;
+                x = c * y - s * g;
+                for (int jj = 1; jj <= m; jj++) {
+                    T* aj = a[jj];
+                    T ay = aj[j], az = aj[i];
+                    aj[j] = ay * c + az * s;
+                    aj[i] = az * c - ay * s;
+                }
+            }
+            rv1[l] = 0;
+            rv1[k] = f;
+            w[k] = x;
+        }
+    }
+    std::free(rv1);
+}
+
+template <class T>
+void svbksb_temp(T** u, T* w, T** v, int m, int n, T* b, T* x)
+{
+    T* tmp = static_cast<T*>(std::calloc(size_t(n) + 1, sizeof(T)));
+    if (!tmp) kelAbort("svbksb: unable to allocate work vector\n");
+    // tmp[j] = sum over i of u[i][j] b[i], each sum in the order i = 1..m; the rows are walked
+    // once so that U is read in storage order.
+    for (int i = 1; i <= m; i++) {
+        const T* ui = u[i];
+        T bi = b[i];
+        for (int j = 1; j <= n; j++) tmp[j] += ui[j] * bi;
+    }
+    for (int j = 1; j <= n; j++) tmp[j] = w[j] != T(0) ? tmp[j] / w[j] : T(0);
+    for (int j = 1; j <= n; j++) {
+        const T* vj = v[j];
+        T s = 0;
+        for (int jj = 1; jj <= n; jj++) s += vj[jj] * tmp[jj];
+        x[j] = s;
+    }
+    std::free(tmp);
+}
+
+template <class T>
+void arrange_in_eigen_order_temp(T** u, T* w, T** v, int m, int n)
+{
+    bool exchanged = true;
+    while (exchanged) {
+        exchanged = false;
+        for (int i = 1; i < n; i++) {
+            if (w[i] >= w[i + 1]) continue;
+            T t = w[i];
+            w[i] = w[i + 1];
+            w[i + 1] = t;
+            for (int k = 1; k <= m; k++) {
+                t = u[k][i];
+                u[k][i] = u[k][i + 1];
+                u[k][i + 1] = t;
+            }
+            for (int k = 1; k <= n; k++) {
+                t = v[k][i];
+                v[k][i] = v[k][i + 1];
+                v[k][i + 1] = t;
+            }
+            exchanged = true;
+        }
+    }
+}
+
+template <class T>
+void GetPsuedoInverse_temp(T** u, const T* w, T** v, int n, int m, T* iw, T** inv, T tol)
+{
+    T wmax = w[1];
+    for (int j = 2; j <= n; j++)
+        if (w[j] > wmax) wmax = w[j];
+    for (int j = 1; j <= n; j++) {
+        T q = w[j] / wmax;   // NaN when every value is 0: nothing passes
+        iw[j] = q >= tol ? T(1.0 / double(w[j])) : T(0);
+    }
+    for (int i = 1; i <= n; i++) {
+        const T* vi = v[i];
+        T* out = inv[i];
+        for (int k = 1; k <= m; k++) {
+            const T* uk = u[k];
+            T s = 0;
+            for (int j = 1; j <= n; j++) s += vi[j] * iw[j] * uk[j];
+            out[k] = s;
+        }
+    }
+}
+
+#define KEL_SVD_KERNELS(T)                                                              \
+    template void svdcmp_temp<T>(T**, int, int, T*, T**);                               \
+    template void svbksb_temp<T>(T**, T*, T**, int, int, T*, T*);                       \
+    template void arrange_in_eigen_order_temp<T>(T**, T*, T**, int, int);               \
+    template void GetPsuedoInverse_temp<T>(T**, const T*, T**, int, int, T*, T**, T);
+KEL_SVD_KERNELS(float)
+KEL_SVD_KERNELS(double)
+
+// ---- Wrappers on containers ----
+
+namespace {
+
+template <class T> struct Bounds {
+    int r0, r1, c0, c1;
+    T** rows;
+};
+
+template <class T> Bounds<T> boundsOf(Array<T>& a)
+{
+    Bounds<T> b;
+    a.sneak(&b.r0, &b.r1, &b.c0, &b.c1, &b.rows);
+    return b;
+}
+
+template <class T> bool isMatrix(const Bounds<T>& b, int m, int n)
+{
+    return b.r0 == 1 && b.r1 == m && b.c0 == 1 && b.c1 == n;
+}
+
+template <class T> bool isVector(const Vector<T>& v, int n) { return v.lbound() == 1 && v.ubound() == n; }
+
+template <class T> Array<T>& svdOn(Array<T>& a, Vector<T>& w, Array<T>& v)
+{
+    Bounds<T> ba = boundsOf(a), bv = boundsOf(v);
+    int m = ba.r1, n = ba.c1;
+    if (!(isMatrix(ba, m, n) && isVector(w, n) && isMatrix(bv, n, n)))
+        kelExit("svdcmp incompatably sized arrays\n");
+    svdcmp_temp(ba.rows, m, n, w.vectorData(), bv.rows);
+    return a;
+}
+
+template <class T>
+Array<T>& svbacksubOn(Array<T>& u, Vector<T>& w, Array<T>& v, Vector<T>& b, Vector<T>& x)
+{
+    Bounds<T> bu = boundsOf(u), bv = boundsOf(v);
+    int m = bu.r1, n = bu.c1;
+    if (!(isMatrix(bu, m, n) && isVector(w, n) && isMatrix(bv, n, n) && isVector(b, m) && isVector(x, n))) {
+        std::fputs("svbksb incompatably sized arrays\n", stderr);
+        std::fflush(stderr);
+        std::printf("%d %d %d %d\n", bu.r0, bu.r1, bu.c0, bu.c1);
+        std::printf("%d %d\n", w.lbound(), w.ubound());
+        std::printf("%d %d %d %d\n", bv.r0, bv.r1, bv.c0, bv.c1);
+        std::printf("%d %d\n", b.lbound(), b.ubound());
+        std::printf("%d %d\n", x.lbound(), x.ubound());
+        std::fflush(stdout);
+        std::abort();
+    }
+    svbksb_temp(bu.rows, w.vectorData(), bv.rows, m, n, b.vectorData(), x.vectorData());
+    return u;
+}
+
+template <class T> Array<T>& arrangeOn(Array<T>& u, Vector<T>& w, Array<T>& v)
+{
+    Bounds<T> bu = boundsOf(u), bv = boundsOf(v);
+    int m = bu.r1, n = bu.c1;
+    if (!(isMatrix(bu, m, n) && isVector(w, n) && isMatrix(bv, n, n)))
+        kelExit("arrange_in_eigen_order incompatably sized arrays\n");
+    arrange_in_eigen_order_temp(bu.rows, w.vectorData(), bv.rows, m, n);
+    return u;
+}
+
+template <class T>
+Array<T>& pseudoInverseOn(Array<T>& u, const Vector<T>& w, Array<T>& v, int m, int n, Vector<T>& iw,
+                          Array<T>& inv, T tol)
+{
+    Bounds<T> bu = boundsOf(u), bv = boundsOf(v), bi = boundsOf(inv);
+    bool wFits = w.lbound() <= 1 && w.ubound() >= n;
+    bool iwFits = iw.lbound() <= 1 && iw.ubound() >= n;
+    if (!(isMatrix(bu, m, n) && isMatrix(bv, n, n) && isMatrix(bi, n, m) && wFits && iwFits)) {
+        std::fputs("GetPsuedoInverse incompatably sized arrays\n", stderr);
+        std::fflush(stderr);
+        std::printf("a %d %d %d %d\n", bu.r0, bu.r1, bu.c0, bu.c1);
+        std::printf("w %d %d iw %d %d\n", w.lbound(), w.ubound(), iw.lbound(), iw.ubound());
+        std::printf("v %d %d %d %d\n", bv.r0, bv.r1, bv.c0, bv.c1);
+        std::printf("inverse %d %d %d %d\n", bi.r0, bi.r1, bi.c0, bi.c1);
+        std::fflush(stdout);
+        std::abort();
+    }
+    GetPsuedoInverse_temp(bu.rows, w.vectorData(), bv.rows, n, m, iw.vectorData(), bi.rows, tol);
+    return inv;
+}
+
+[[noreturn]] void notImplemented(const char* what, const char* type)
+{
+    std::fprintf(stderr, "%s%s is not implemented\n", what, type);
+    std::fflush(stderr);
+    std::exit(-1);
+}
+
+}  // namespace
+
+Array<float>& svd(Array<float>& a, Vector<float>& w, Array<float>& v) { return svdOn(a, w, v); }
+Array<double>& svd(Array<double>& a, Vector<double>& w, Array<double>& v) { return svdOn(a, w, v); }
+Array<int>& svd(Array<int>&, Vector<int>&, Array<int>&) { notImplemented("Svd for type ", "i"); }
+Array<char>& svd(Array<char>&, Vector<char>&, Array<char>&) { notImplemented("Svd for type ", "c"); }
+
+Array<float>& svbacksub(Array<float>& u, Vector<float>& w, Array<float>& v, Vector<float>& b, Vector<float>& x)
+{
+    return svbacksubOn(u, w, v, b, x);
+}
+Array<double>& svbacksub(Array<double>& u, Vector<double>& w, Array<double>& v, Vector<double>& b,
+                         Vector<double>& x)
+{
+    return svbacksubOn(u, w, v, b, x);
+}
+Array<int>& svbacksub(Array<int>&, Vector<int>&, Array<int>&, Vector<int>&, Vector<int>&)
+{
+    notImplemented("Svd for type ", "i");
+}
+Array<char>& svbacksub(Array<char>&, Vector<char>&, Array<char>&, Vector<char>&, Vector<char>&)
+{
+    notImplemented("Svd for type ", "c");
+}
+
+Array<float>& arrange_in_eigen_order(Array<float>& u, Vector<float>& w, Array<float>& v) { return arrangeOn(u, w, v); }
+Array<double>& arrange_in_eigen_order(Array<double>& u, Vector<double>& w, Array<double>& v)
+{
+    return arrangeOn(u, w, v);
+}
+Array<int>& arrange_in_eigen_order(Array<int>&, Vector<int>&, Array<int>&)
+{
+    notImplemented("arrange_in eigen_order for type ", "i");
+}
+Array<char>& arrange_in_eigen_order(Array<char>&, Vector<char>&, Array<char>&)
+{
+    notImplemented("arrange_in eigen_order for type ", "c");
+}
+
+Array<float>& GetPsuedoInverse(Array<float>& u, const Vector<float>& w, Array<float>& v, int m, int n,
+                               Vector<float>& iw, Array<float>& inv, float tol)
+{
+    return pseudoInverseOn(u, w, v, m, n, iw, inv, tol);
+}
+Array<double>& GetPsuedoInverse(Array<double>& u, const Vector<double>& w, Array<double>& v, int m, int n,
+                                Vector<double>& iw, Array<double>& inv, double tol)
+{
+    return pseudoInverseOn(u, w, v, m, n, iw, inv, tol);
+}
