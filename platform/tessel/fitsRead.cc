@@ -1,0 +1,165 @@
+// fitsRead.cc -- FITS images in and out of array objects.
+#include "tessel/fitsRead.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fitsio.h>
+#include <strings.h>
+#include <unistd.h>
+#include "tessel/FitsHeader.h"
+#include "tessel/KelArray.h"
+
+static std::string fitsReason(const char* path, int status, const char* what)
+{
+    std::string msg = std::string("FITS file \"") + path + "\": ";
+    if (what) return msg + what;
+    char text[FLEN_STATUS];
+    fits_get_errstatus(status, text);
+    fits_clear_errmsg();
+    return msg + text + " (CFITSIO status " + std::to_string(status) + ")";
+}
+
+// Element type for CFITSIO's equivalent image type (BSCALE and BZERO applied).
+static void codeForImageType(int equiv, int* code, int* datatype)
+{
+    switch (equiv) {
+    case BYTE_IMG: *code = VarUChar; *datatype = TBYTE; break;
+    case SBYTE_IMG:
+    case SHORT_IMG: *code = VarShort; *datatype = TSHORT; break;
+    case USHORT_IMG:
+    case LONG_IMG: *code = VarInt; *datatype = TINT; break;
+    case FLOAT_IMG: *code = VarFloat; *datatype = TFLOAT; break;
+    default: *code = VarDouble; *datatype = TDOUBLE; break;
+    }
+}
+
+int fitsReadImage(const char* path, FitsHeader& header, KelArrayData& out, std::string& why)
+{
+    header.clear();
+    out = KelArrayData();
+    if (!path || !*path) {
+        why = "FITS file \"\": no file name";
+        return 1;
+    }
+    fitsfile* f = nullptr;
+    int status = 0, naxis = 0, equiv = 0, nkeys = 0;
+    long naxes[2] = {0, 0};
+    const char* ours = nullptr;
+
+    fits_open_diskfile(&f, path, READONLY, &status);
+    fits_get_img_dim(f, &naxis, &status);
+    std::string dims;
+    if (status == 0 && naxis != 2) {
+        dims = "not a 2-D image (NAXIS = " + std::to_string(naxis) + ")";
+        ours = dims.c_str();
+    }
+    if (status == 0 && !ours) {
+        fits_get_img_size(f, 2, naxes, &status);
+        fits_get_img_equivtype(f, &equiv, &status);
+        fits_get_hdrspace(f, &nkeys, nullptr, &status);
+    }
+    if (status == 0 && !ours && (naxes[0] < 1 || naxes[1] < 1)) ours = "the image has no pixels";
+    if (status == 0 && !ours && (naxes[0] > INT_MAX / naxes[1])) ours = "the image is too large";
+    for (int k = 1; status == 0 && !ours && k <= nkeys; ++k) {
+        char key[FLEN_KEYWORD], value[FLEN_VALUE], comment[FLEN_COMMENT];
+        fits_read_keyn(f, k, key, value, comment, &status);
+        if (status == 0) header.addCard(key, value, comment);
+    }
+    if (status == 0 && !ours) {
+        int code, datatype, anynul = 0;
+        codeForImageType(equiv, &code, &datatype);
+        out = kelNewArrayData(code, 1, int(naxes[1]), 1, int(naxes[0]));
+        if (kelArrayDataError(out)) {
+            ours = "not enough memory for the pixels";
+        } else {
+            long first[2] = {1, 1};
+            fits_read_pix(f, datatype, first, naxes[0] * naxes[1], nullptr, out.store->data_start_address(),
+                          &anynul, &status);
+        }
+    }
+    int closeStatus = 0;
+    if (f) fits_close_file(f, &closeStatus);
+    if (status == 0 && !ours) return 0;
+    why = fitsReason(path, status, ours);
+    kelFreeArrayData(out);
+    header.clear();
+    return 1;
+}
+
+static bool structural(const std::string& key)
+{
+    static const char* const keys[] = {"SIMPLE", "BITPIX", "EXTEND", "BZERO", "BSCALE", "BLANK", "END",
+                                       "XTENSION", "PCOUNT", "GCOUNT", "CHECKSUM", "DATASUM"};
+    for (const char* k : keys)
+        if (strcasecmp(key.c_str(), k) == 0) return true;
+    return strncasecmp(key.c_str(), "NAXIS", 5) == 0;
+}
+
+int fitsWriteImage(const char* path, const KelArrayData& data, const FitsHeader& header, std::string& why)
+{
+    if (!path || !*path) {
+        why = "FITS file \"\": no file name";
+        return 1;
+    }
+    if (!data.store || !data.generic) {
+        why = fitsReason(path, 0, "the array has no storage");
+        return 1;
+    }
+    int bitpix, datatype;
+    switch (data.code) {
+    case VarInt: bitpix = LONG_IMG; datatype = TINT; break;
+    case VarShort:
+    case VarMask: bitpix = SHORT_IMG; datatype = TSHORT; break;
+    case VarFloat: bitpix = FLOAT_IMG; datatype = TFLOAT; break;
+    case VarDouble: bitpix = DOUBLE_IMG; datatype = TDOUBLE; break;
+    case VarUChar: bitpix = BYTE_IMG; datatype = TBYTE; break;
+    default: why = fitsReason(path, 0, "no FITS pixel type for the element type"); return 1;
+    }
+    // A fresh name beside path: CFITSIO creates only files that do not exist yet.
+    std::string tmp = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(&tmp[0]);
+    if (fd < 0) {
+        why = fitsReason(path, 0, "cannot create a file beside it");
+        return 1;
+    }
+    close(fd);
+    unlink(tmp.c_str());
+
+    fitsfile* f = nullptr;
+    int status = 0;
+    long naxes[2] = {data.generic->colCount(), data.generic->rowCount()};
+    fits_create_diskfile(&f, tmp.c_str(), &status);
+    fits_create_img(f, bitpix, 2, naxes, &status);
+    for (const FitsHeader::Card& c : header.getCards()) {
+        if (status) break;
+        if (structural(c.key)) continue;
+        if (strcasecmp(c.key.c_str(), "COMMENT") == 0) {
+            fits_write_comment(f, c.comment.c_str(), &status);
+        } else if (strcasecmp(c.key.c_str(), "HISTORY") == 0) {
+            fits_write_history(f, c.comment.c_str(), &status);
+        } else if (!c.key.empty() && !c.value.empty()) {
+            char card[FLEN_CARD];
+            fits_make_key(const_cast<char*>(c.key.c_str()), const_cast<char*>(c.value.c_str()),
+                          const_cast<char*>(c.comment.c_str()), card, &status);
+            fits_write_record(f, card, &status);
+        }
+    }
+    fits_write_img(f, datatype, 1, naxes[0] * naxes[1], data.store->data_start_address(), &status);
+    int closeStatus = 0;
+    if (f) fits_close_file(f, &closeStatus);
+    if (status == 0) status = closeStatus;
+    if (status == 0 && std::rename(tmp.c_str(), path) != 0) {
+        unlink(tmp.c_str());
+        why = fitsReason(path, 0, std::strerror(errno));
+        return 1;
+    }
+    if (status) {
+        unlink(tmp.c_str());
+        why = fitsReason(path, status, nullptr);
+        return 1;
+    }
+    return 0;
+}
