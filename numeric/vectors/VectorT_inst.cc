@@ -107,17 +107,31 @@ Vector<T>& Vector<T>::byteswap()
     return *this;
 }
 
-template <class T>
-Vector<T>& copy_sub_vector(Vector<T>& dst, int at, const Vector<T>& src, int s0, int s1)
+namespace {
+
+// Where src[s0..s1] placed at `at` lands in dst: destination indices d..last (clipped to dst) and
+// the source index s that goes to d.  False when nothing lands.
+bool placement(const VecBase& dst, int at, int s0, int s1, int& d, int& last, int& s)
 {
-    if (s1 < s0) return dst;
-    int last = at + (s1 - s0);
-    int d = at, s = s0;
+    if (s1 < s0) return false;
+    last = at + (s1 - s0);
+    d = at;
+    s = s0;
     if (d < dst.lbound()) {
         s += dst.lbound() - d;
         d = dst.lbound();
     }
     if (last > dst.ubound()) last = dst.ubound();
+    return d <= last;
+}
+
+}   // namespace
+
+template <class T>
+Vector<T>& copy_sub_vector(Vector<T>& dst, int at, const Vector<T>& src, int s0, int s1)
+{
+    int d, last, s;
+    if (!placement(dst, at, s0, s1, d, last, s)) return dst;
     for (; d <= last; ++d, ++s) dst[d] = src.bounds_check(s) ? src[s] : kelZero<T>();
     return dst;
 }
@@ -125,14 +139,8 @@ Vector<T>& copy_sub_vector(Vector<T>& dst, int at, const Vector<T>& src, int s0,
 template <class T>
 Vector<T>& add_sub_vector(Vector<T>& dst, int at, const Vector<T>& src, int s0, int s1)
 {
-    if (s1 < s0) return dst;
-    int last = at + (s1 - s0);
-    int d = at, s = s0;
-    if (d < dst.lbound()) {
-        s += dst.lbound() - d;
-        d = dst.lbound();
-    }
-    if (last > dst.ubound()) last = dst.ubound();
+    int d, last, s;
+    if (!placement(dst, at, s0, s1, d, last, s)) return dst;
     for (; d <= last; ++d, ++s)
         if (src.bounds_check(s)) dst[d] = kelAdd(dst[d], src[s]);
     return dst;
