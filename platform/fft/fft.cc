@@ -1,8 +1,9 @@
 // fft.cc -- libfft over FFTW3 single precision (fftwf).
 //
 // Each transform size has one cache entry holding its plans and two aligned buffers.  The plans
-// are out-of-place between those buffers and are made with FFTW_MEASURE on them (measuring
-// overwrites the arrays it plans on, so the caller's data is never used for planning).  A call
+// are out-of-place between those buffers and are made with FFTW_ESTIMATE: a measured plan runs
+// the array pair up to a third faster, but costs half a second of planning on the first solve
+// at the sensor's sizes and may differ from run to run in the last bit of a result.  A call
 // executes its plan on the caller's array through the new-array interface when that array has
 // the alignment the plan was made for, and otherwise goes through the entry's buffer.  The
 // forward transforms leave FFTW's layout in a buffer and reorder it into the caller's array; the
@@ -128,7 +129,7 @@ void r1dfft(float* a, int n)
     if (n < 1) return;
     PlanEntry* e = entryFor(Real, n);
     if (!e) return;
-    if (!e->forward) e->forward = fftwf_plan_dft_r2c_1d(n, e->time, e->freq, FFTW_MEASURE);
+    if (!e->forward) e->forward = fftwf_plan_dft_r2c_1d(n, e->time, e->freq, FFTW_ESTIMATE);
     if (!e->forward) return;
     if (aligned(a, e->time)) {
         fftwf_execute_dft_r2c(e->forward, a, e->freq);
@@ -144,7 +145,7 @@ void ri1dfft(float* a, int n)
     if (n < 1) return;
     PlanEntry* e = entryFor(Real, n);
     if (!e) return;
-    if (!e->inverse) e->inverse = fftwf_plan_dft_c2r_1d(n, e->freq, e->time, FFTW_MEASURE);
+    if (!e->inverse) e->inverse = fftwf_plan_dft_c2r_1d(n, e->freq, e->time, FFTW_ESTIMATE);
     if (!e->inverse) return;
     unpackSpectrum(a, e->freq, n, 1.0f / float(n));
     if (aligned(a, e->time)) {
@@ -163,7 +164,7 @@ void fft(Cmplx<float>* a, int n)
     PlanEntry* e = entryFor(Complex, n);
     if (!e) return;
     fftwf_complex* in = timeAsComplex(e);
-    if (!e->forward) e->forward = fftwf_plan_dft_1d(n, in, e->freq, FFTW_FORWARD, FFTW_MEASURE);
+    if (!e->forward) e->forward = fftwf_plan_dft_1d(n, in, e->freq, FFTW_FORWARD, FFTW_ESTIMATE);
     if (!e->forward) return;
     fftwf_complex* x = reinterpret_cast<fftwf_complex*>(a);
     if (aligned(x, in)) {
@@ -183,7 +184,7 @@ void ifft(Cmplx<float>* a, int n)
     PlanEntry* e = entryFor(Complex, n);
     if (!e) return;
     fftwf_complex* out = timeAsComplex(e);
-    if (!e->inverse) e->inverse = fftwf_plan_dft_1d(n, e->freq, out, FFTW_BACKWARD, FFTW_MEASURE);
+    if (!e->inverse) e->inverse = fftwf_plan_dft_1d(n, e->freq, out, FFTW_BACKWARD, FFTW_ESTIMATE);
     if (!e->inverse) return;
     fftwf_complex* x = reinterpret_cast<fftwf_complex*>(a);
     const int h = n / 2;
