@@ -1,0 +1,23 @@
+# all.tcl -- runs every *.test file of this directory, each in a fresh mirvexsh (the shell that
+# runs this file).  Files go to a fresh temporary directory, removed at the end.  The children's
+# standard error is joined to their standard output, so that messages of the C++ code show in
+# the log instead of failing the file.
+#   mirvexsh all.tcl ?tcltest options?
+# Environment: VQ_LIBRARY (libvq), TESSELTEST_LIBRARY (the test extension), FITSGEN (the
+# fixture writer), MAKE_DEFOCUSED_PAIR (the defocused-image generator, for the end-to-end
+# tests), MIRVEXWISH (the windowing shell, for the shell tests).
+package require tcltest 2.5
+namespace import ::tcltest::*
+
+set tmp [exec mktemp -d]
+set wrapper [file join $tmp mirvexsh-2to1]
+set fd [open $wrapper w]
+puts $fd "#!/bin/sh\nexec \"[info nameofexecutable]\" \"\$@\" 2>&1"
+close $fd
+file attributes $wrapper -permissions 0755
+
+configure -testdir [file dirname [file normalize [info script]]] -tmpdir $tmp {*}$argv
+interpreter $wrapper
+set failed [runAllTests]
+file delete -force $tmp
+exit $failed
