@@ -1,0 +1,72 @@
+# measurement_bench.tcl -- times one curvature measurement through the sensor's subcommands, at
+# pupil radii 50 and 64 on the sensor's grid with the default three sub-samples per pixel:
+# the set-up (`wavefrontRad` on a new sensor: arrays, fitter, masks, solver), then
+# `computeSignal`, `solvePoisson` and `zernikeFit` each, and their sum, one measurement.
+# A benchmark, not a test: it prints figures and never fails on them.
+#
+#   mirvexsh benchmarks/measurement_bench.tcl ?LIBVQ? ?GENERATOR? ?RADII?
+#
+# LIBVQ defaults to $env(VQ_LIBRARY), GENERATOR (the fixture program make_defocused_pair) to
+# $env(MAKE_DEFOCUSED_PAIR); RADII to {50 64}.  The images (the instrument of scripts/run-example:
+# a 1 m telescope at f/5, 20 um pixels, defocused pupils of radius 40 pixels; 200 nm astigmatism,
+# 150 nm coma, 100 nm spherical) go to a temporary directory, removed at the end.
+# The measurements are timed after five warm-up measurements, so that the corrected wavefront
+# through which the images are mapped holds terms 1..11, as in a running loop.
+
+lassign $argv lib generator radii
+if {$lib eq ""} { set lib $env(VQ_LIBRARY) }
+if {$generator eq ""} { set generator $env(MAKE_DEFOCUSED_PAIR) }
+if {$radii eq ""} { set radii {50 64} }
+load $lib Vq
+
+set dir [exec mktemp -d]
+set instrument {--diam 1 --fratio 5 --pixel 2e-5 --zero 0 --scale 1e-5 --focus1 -800 --focus2 800}
+exec $generator $dir/intra.fits $dir/extra.fits {*}$instrument --zern 6=200e-9,8=150e-9,11=100e-9 --seed 3
+
+# ms SCRIPT COUNT -- mean milliseconds per run of SCRIPT in the caller's frame.
+proc ms {script count} {
+    set us [lindex [uplevel 1 [list time $script $count]] 0]
+    return [expr {$us / 1000.0}]
+}
+
+proc sensor {name R} {
+    vq_mirvex $name
+    $name wavefrontRad $R
+    foreach {word value} {telescopeDiam 1 fRatio 5 pixelSize 2e-5 encoderZero 0 encoderScale 1e-5
+                          feedbackGain 0.5 lastCorrectedZern 11} { $name $word $value }
+}
+
+puts [format "%-6s %10s %14s %13s %11s %12s" R setup/ms computeSignal solvePoisson zernikeFit measurement]
+foreach R $radii {
+    # Set-up: a new sensor each time, the radius set once.
+    set setup 0.0
+    set n 5
+    for {set k 0} {$k < $n} {incr k} {
+        vq_mirvex b
+        set setup [expr {$setup + [ms {b wavefrontRad $R} 1]}]
+        rename b {}
+    }
+    set setup [expr {$setup / $n}]
+
+    sensor s $R
+    foreach {slot which} {1 intra 2 extra} {
+        vq_image s:$which file $dir/$which.fits
+        s:$which center s
+        s setVqImage $slot s:$which
+    }
+    s:extra invertImage 1
+    for {set k 0} {$k < 5} {incr k} { s computeSignal; s solvePoisson; s zernikeFit }
+    # computeSignal feeds the last fit back each time it runs: with the gain at 0 the timed
+    # repetitions map through the same corrected wavefront, terms 1..11 all nonzero.
+    s feedbackGain 0
+
+    set count 20
+    set signal [ms {s computeSignal} $count]
+    set solve [ms {s solvePoisson} $count]
+    set fit [ms {s zernikeFit} $count]
+    puts [format "%-6d %10.1f %14.2f %13.2f %11.2f %12.2f" $R $setup $signal $solve $fit \
+              [expr {$signal + $solve + $fit}]]
+    rename s {}
+}
+file delete -force $dir
+exit 0

@@ -1,0 +1,460 @@
+// mirvexFunc.cc -- the work of Mirvex: geometry, masks and the configuration check; the signal,
+// its integration into a wavefront and the Zernike fit.
+//
+// Grids: every sub-array is centred on element (0, 0).  The pupil-sized arrays (im1, im2, sum,
+// signal, mask, pupil_mask) run over -half..half, half = int(R maskRad[3]) + 2 taken when R is
+// set; the full-size arrays (wavefront, subwave) and the solver's grid over origin..origin +
+// arraySize - 1, arraySize the smallest 2-3-5-7 number not below 5 R.
+#include "mirvex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include "methods/LsqFitZern.h"
+#include "methods/Mask.h"
+#include "methods/Moments.h"
+#include "methods/PoissonCurv.h"
+#include "methods/Zernike.h"
+#include "methods/nearestPrimeProd.h"
+#include "vqimage.h"
+
+// int(v) for a product of radii; values no int can hold are pinned far outside every grid.
+static int truncRadius(double v)
+{
+    if (!(v > -1.0e9)) return -1000000000;
+    if (!(v < 1.0e9)) return 1000000000;
+    return int(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry and masks
+
+int Mirvex::setWavefrontRad(int R)
+{
+    errText.clear();
+    if (R != wavefrontRad_) {
+        const int size = NearestPrimeProd(4).above(int(5.0 * R));
+        const int org = -(size / 2);
+        const int top = org + size - 1;
+        const float outer = float(R) * maskRad[3];
+        const int h = truncRadius(outer) + 2;
+        // The solver works on origin..top and refuses a mask that reaches beyond it.
+        if (h < 0)
+            return fail(MirvexGridTooSmall, mirvexFormat("the fourth mask radius %g leaves no pupil arrays; set "
+                                                         "other mask radii first",
+                                                         double(maskRad[3])));
+        if (h > top)
+            return fail(MirvexGridTooSmall,
+                        mirvexFormat("the fourth mask radius %g makes the pupil arrays -%d..%d, which must lie "
+                                     "within the working grid %d..%d of radius %d; set smaller mask radii first",
+                                     double(maskRad[3]), h, h, org, top, R));
+        if (int rc = checkFitterFits(R, obscurationRatio_, numZern_)) return rc;
+        wavefrontRad_ = R;
+        radiusChanged = 1;
+        arraySize_ = size;
+        origin = org;
+        half = h;
+        reallocArrays = 1;
+    }
+    allocSpace();
+    return 0;
+}
+
+int Mirvex::allocSpace()
+{
+    const int R = wavefrontRad_;
+    int rebuild = 0;
+    if (reallocArrays) {
+        reallocArrays = 0;
+        KelArray* pupil[] = {im1, im2, sum, signal, mask, pupilMask};
+        for (KelArray* a : pupil) a->allocStorage(-half, half, -half, half);
+        wavefront->allocStorage(origin, origin + arraySize_ - 1, origin, origin + arraySize_ - 1);
+        rebuild = 1;
+    }
+    if (radiusChanged) {
+        if (correctionMode == 'w') {
+            const int h2 = truncRadius(float(R) * maskRad[2]) + 2;
+            KelArray* grads[] = {gradx, grady, first, second};
+            for (KelArray* a : grads) a->allocStorage(-h2, h2, -h2, h2);
+            subwave->allocStorage(origin, origin + arraySize_ - 1, origin, origin + arraySize_ - 1);
+        }
+        rebuild = 1;
+    }
+    if (basisChanged) {
+        delete zernike;
+        zernike = new Zernike(numZern_);
+        delete fit;
+        delete corrected;
+        fit = new Vector<float>(1, numZern_);
+        corrected = new Vector<float>(1, numZern_);
+    }
+    if (radiusChanged || basisChanged) {
+        // The fitter's construction hands events: nobody may reach the old one meanwhile.
+        LsqFitZern* old = fitter;
+        fitter = nullptr;
+        delete old;
+        const float e = obscurationRatio_;
+        if (R > 0 && checkFitterFits(R, e, numZern_) == 0)
+            fitter = new LsqFitZern(zernike, float(R) * e, float(R), numZern_);
+        M(pupilMask).set_circular(0.0f, 0.0f, 0.0f, float(R), 1);
+    }
+    radiusChanged = 0;
+    basisChanged = 0;
+    if (rebuild) {
+        setMaskRad();
+        generateMask();
+    }
+    return 0;
+}
+
+int Mirvex::setMaskRad()
+{
+    const int R = wavefrontRad_;
+    const float e = obscurationRatio_;
+    maskRad[3] = 1.3f;
+    maskRad[2] = 1.1f;
+    if (e > 0.0f) {
+        maskRad[1] = float(double(e) - 0.1);
+        maskRad[0] = R != 0 ? float(double(maskRad[1]) - 3.1 / R) : float(double(e) * 0.66);
+        if (maskRad[1] < 0.0f) maskRad[1] = 0.0f;
+        if (maskRad[0] < 0.0f) maskRad[0] = 0.0f;
+    } else {
+        maskRad[0] = maskRad[1] = 0.0f;
+    }
+    return 0;
+}
+
+int Mirvex::setMaskRad(float a, float b, float c, float d)
+{
+    maskRad[0] = a;
+    if (b < a) return 1;
+    maskRad[1] = b;
+    if (c < b) return 1;
+    maskRad[2] = c;
+    if (d < c) return 1;
+    maskRad[3] = d;
+    return 0;
+}
+
+int Mirvex::generateMask()
+{
+    const float R = float(wavefrontRad_);
+    const float e = obscurationRatio_;
+    MaskArray& mk = M(mask);
+    mk = short(0);
+    float h = maskRad[1] * R;
+    if (double(h) > double(R * e) - 2.0) {
+        h = R * e - 2.0f;
+        if (!(h > 0.0f)) h = 0.0f;
+    }
+    float b = maskRad[0] * R;
+    if (double(b) > double(h) - 2.0) {
+        b = h - 2.0f;
+        if (!(b > 0.0f)) b = 0.0f;
+    }
+    if (e > 0.0f) mk.set_circular(0.0f, 0.0f, b, h, 3);
+    mk.set_circular(0.0f, 0.0f, h, maskRad[2] * R, 2);
+    mk.set_circular(0.0f, 0.0f, maskRad[2] * R, maskRad[3] * R, 1);
+
+    PoissonVq* old = solver;
+    solver = nullptr;
+    delete old;
+    // Before the radius is set there is no grid to solve on; solvePoisson then refuses.
+    if (arraySize_ > 0) {
+        solver = new PoissonVq(origin, origin + arraySize_ - 1, mk);
+        solver->iterations = 3;
+    }
+    MaskArray& pm = M(pupilMask);
+    pm = short(0);
+    pm.set_circular(0.0f, 0.0f, R * e, R, 1);
+    return 0;
+}
+
+int Mirvex::focusOf(int n, float* F)
+{
+    VqImage* im = n == 1 ? image1 : image2;
+    int rc = im->getFocus(F);
+    if (rc == 1)
+        return fail(MirvexNoFocus, mirvexFormat("image %d (%s) has no \"FOCUS\" value in its header, so its "
+                                                "defocus is unknown",
+                                                n, im->getName()));
+    if (rc != 0 || !std::isfinite(*F))
+        return fail(MirvexNoFocus, mirvexFormat("image %d (%s) has a \"FOCUS\" value that is no finite number "
+                                                "(\"%s\"), so its defocus is unknown",
+                                                n, im->getName(), im->getFitsHeader().getValue("FOCUS")));
+    return 0;
+}
+
+float Mirvex::defocusRadius(float F) const
+{
+    const float d = F - focusEncoderZero_;
+    return float(std::fabs(double(d)) * std::fabs(double(focusEncoderScale_)) /
+                 (2.0 * double(pixelSize_) * double(fRatio_)));
+}
+
+int Mirvex::propagateConfig()
+{
+    errText.clear();
+    int code = 0;
+    if (pixelSize_ <= 0.0f) code = 10;
+    if (fRatio_ < 1.0f) code = 14;
+    if (code == 0) {
+        for (int n = 1; n <= 2 && code == 0; ++n) {
+            if (!(n == 1 ? image1 : image2)) {
+                code = MirvexConfigBase + n;
+                break;
+            }
+            float r;
+            if (independentPupilDiam) {
+                r = vqPupilRad / pixelSize_;
+            } else {
+                float F;
+                if (int rc = focusOf(n, &F)) return rc;
+                r = defocusRadius(F);
+            }
+            (n == 1 ? defocusRad1 : defocusRad2) = r;
+        }
+    }
+    if (image1 && image2) {
+        const float e = obscurationRatio_;
+        const float q = (defocusRad1 + defocusRad2) * (1.0f - e * e) / (image1->getRad() + image2->getRad());
+        if (std::fabs(1.0f - q) > 0.2f) {
+            std::fputs("WARNING PUPIL RADIUS DISAGREEMENT\n", stderr);
+            std::fflush(stderr);
+        }
+    }
+    return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signal, integration and fit
+
+int Mirvex::computeSignal()
+{
+    errText.clear();
+    const int R = wavefrontRad_;
+    float F1, F2;
+    if (int rc = focusOf(1, &F1)) return rc;
+    if (int rc = focusOf(2, &F2)) return rc;
+
+    // Everything that can fail is checked before the sensor changes.
+    float r1, r2;
+    if (independentPupilDiam) {
+        r1 = r2 = vqPupilRad / pixelSize_;
+    } else {
+        r1 = defocusRadius(F1);
+        r2 = defocusRadius(F2);
+    }
+    const float g = float(double(r1 + r2) * 0.5);
+    if (!(g > 0.0f) || !std::isfinite(g)) {
+        if (independentPupilDiam)
+            return fail(MirvexBadScale,
+                        mirvexFormat("the defocused pupil radius vqPupilRad / pixelSize is %g pixels: set both to "
+                                     "positive values",
+                                     double(g)));
+        return fail(MirvexBadScale,
+                    mirvexFormat("the mean defocused pupil radius is %g pixels, so the transfer scale cannot be "
+                                 "formed: the FOCUS values (%g, %g) must differ from encoderZero (%g), and "
+                                 "encoderScale (%g), pixelSize (%g) and fRatio (%g) must be set",
+                                 double(g), double(F1), double(F2), double(focusEncoderZero_),
+                                 double(focusEncoderScale_), double(pixelSize_), double(fRatio_)));
+    }
+
+    // Feedback: corrected[i] += feedbackGain * fit[i], i = 1 .. lastCorrectedZern.
+    Vector<float> next(*corrected);
+    const int nfb = std::min({lastCorrectedZern_, numZern_, fit->ubound()});
+    for (int i = 1; i <= nfb; ++i) next[i] += (*fit)[i] * feedbackGain_;
+
+    // The corrections displace the sampling by a gradient scale that needs a telescope diameter
+    // and a defocus; without them every corrected pixel would be NaN.
+    bool corrections = false;
+    for (int G = 2; G <= std::min(lastCorrectedZern_, 24); ++G)
+        if (next.get(G) != 0.0f) corrections = true;
+    if (corrections) {
+        for (int n = 1; n <= 2; ++n) {
+            const float N = fRatio_, D = telescopeDiam_;
+            const float l = ((n == 1 ? F1 : F2) - focusEncoderZero_) * focusEncoderScale_;
+            const float P = N * D, Q = D * l;
+            const float gs = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
+            if (!std::isfinite(gs))
+                return fail(MirvexBadScale,
+                            mirvexFormat("image %d (%s): the corrections cannot be applied, as its gradient scale "
+                                         "needs a telescope diameter (%g m) and a defocus (FOCUS - encoderZero) "
+                                         "x encoderScale (%g m) that are not 0",
+                                         n, getImage(n)->getName(), double(D), double(l)));
+        }
+    }
+
+    *corrected = next;
+    defocusRad1 = r1;
+    defocusRad2 = r2;
+    const float ts = float(R) / g;
+    if (ts > 0.0f) {
+        image1->setTransferScale(ts);
+        image2->setTransferScale(ts);
+    }
+
+    const int a = truncRadius(float(R) * maskRad[3]);
+    const float N = fRatio_, z = focusEncoderZero_, s = focusEncoderScale_, D = telescopeDiam_;
+    const float e = obscurationRatio_;
+    int count1, count2;
+    mapImagePair(*image1, F(im1), *image2, F(im2), a, N, R, z, s, D, *zernike, *corrected, lastCorrectedZern_, e,
+                 M(mask), &count1, &count2);
+
+    if (rejectCommonModeTilt) {
+        const int S = truncRadius(double(float(R) * maskRad[3]) + 0.5);
+        Moments2d mom(1);
+        double rr1 = 0.0, cc1 = 0.0, rr2 = 0.0, cc2 = 0.0;
+        mom.of_array(F(im1), -S, -S, 2 * S, 2 * S);
+        Tcl_DoOneEvent(-1);
+        mom.get_mom(&rr1, &cc1, nullptr, 1);
+        mom.of_array(F(im2), -S, -S, 2 * S, 2 * S);
+        Tcl_DoOneEvent(-1);
+        mom.get_mom(&rr2, &cc2, nullptr, 1);
+        const double k = double(g) * 0.5 / R;
+        const float dx = float((rr1 + rr2) * 0.5 * k);
+        const float dy = float((cc1 + cc2) * 0.5 * k);
+        // Dark mapped images have no centroid; their centres stay (the clip below fails).
+        if (std::isfinite(dx) && std::isfinite(dy)) {
+            image1->shiftCenter(dx, dy);
+            image2->shiftCenter(dx, dy);
+        }
+    }
+
+    add(F(sum), F(im1), F(im2));
+    if (int code = clipImage(&F(sum))) return code;
+    sub(F(signal), F(im1), F(im2));
+    div(F(signal), F(signal), F(sum));
+    return 0;
+}
+
+int Mirvex::computeSignalUsingRawWavefront()
+{
+    return fail(MirvexRawMode, "the raw-wavefront mode (w) is not available for the signal computation: use a "
+                               "sensor in Zernike mode (z)");
+}
+
+int Mirvex::clipImage(Array<float>* sumImage)
+{
+    Vector<float>* v = M(mask).extract_to_vector(*sumImage, 2);
+    if (!v) {
+        std::fputs("mirvex::clipImage; couldn't find any pixels in vq image mask\n", stderr);
+        std::fflush(stderr);
+        return MirvexFailed;
+    }
+    const int lo = v->lbound(), hi = v->ubound();
+    const float* p = v->vectorData();
+    for (int i = lo; i <= hi; ++i)
+        if (!std::isfinite(p[i])) {
+            delete v;
+            return fail(MirvexNoLight, "the sum image is not finite in the signal region (NaN or infinite "
+                                       "pixels in the images?), so the signal cannot be formed");
+        }
+    v->sort();
+    const float m = (*v)[lo + (hi - lo) / 2];
+    delete v;
+    // Without light in the pupil the clip would replace everything by 0 and the signal be 0 / 0.
+    if (!(m > 0.0f))
+        return fail(MirvexNoLight, mirvexFormat("no light in the pupil: the median of the sum image over the "
+                                                "signal region is %g, so the signal cannot be formed",
+                                                double(m)));
+    sumImage->floor(double(m) * double(signalSumClipLevel_), double(m) * 1.5);
+    return 0;
+}
+
+int Mirvex::solvePoisson()
+{
+    errText.clear();
+    if (!solver) {
+        std::fputs("solvePoisson::Tried to do integration before defining mask\n", stderr);
+        std::fflush(stderr);
+        return fail(MirvexNoSolver, "solvePoisson::Tried to do integration before defining mask");
+    }
+    float F1, F2;
+    if (int rc = focusOf(1, &F1)) return rc;
+    if (int rc = focusOf(2, &F2)) return rc;
+
+    // Physical scale, formed first: a zero, negative or infinite one would make the wavefront
+    // meaningless.
+    const double a = std::fabs(double(focusEncoderScale_));
+    const float d = std::fabs(F1 - F2);
+    const float l = float(a * 0.5 * double(d));
+    const float D = telescopeDiam_, N = fRatio_;
+    const double num = double(D) * 0.25 * double(l);
+    const float den = (N * D - l) * N;
+    const float scale = float(num / double(den));
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        return fail(MirvexBadScale,
+                    mirvexFormat("the physical scale D l / (4 N (N D - l)) cannot be formed (it is %g): "
+                                 "telescopeDiam D %g m and fRatio N %g must be set, and l = |FOCUS 1 - FOCUS 2| "
+                                 "x encoderScale / 2 = %g m must be above 0 and below N D",
+                                 double(scale), double(D), double(N), double(l)));
+
+    const int R = wavefrontRad_;
+    solver->setCurvature(F(signal));
+    Tcl_DoOneEvent(-1);
+    solver->solve();
+    Array<float>& w = F(wavefront);
+    w = solver->result;
+    w /= float(R * R);
+    w *= scale;
+    if (correctionMode == 'z') M(pupilMask).apply(w, 1);
+    return 0;
+}
+
+int Mirvex::zernikeFit()
+{
+    errText.clear();
+    if (correctionMode == 'w') return 0;
+    if (!fitter || fitter->status != 0) {
+        std::fputs("Mirvex::zernikeFit; internal error (null object)\n", stderr);
+        std::fflush(stderr);
+        return MirvexFailed;
+    }
+    fitter->getFit(F(wavefront), 0, 0, fit);
+    Tcl_DoOneEvent(-1);
+    return 0;
+}
+
+int Mirvex::signalRms(float* inner, float* outer)
+{
+    const MaskArray& mk = M(mask);
+    Array<float>& sg = F(signal);
+    *inner = mk.sumsq(sg, 2);
+    Tcl_DoOneEvent(-1);
+    *outer = mk.sumsq(sg, 3);
+    Tcl_DoOneEvent(-1);
+    *outer += mk.sumsq(sg, 1);
+    Tcl_DoOneEvent(-1);
+    const int c2 = mk.area(2);
+    if (c2 > 0) *inner /= float(c2);
+    const int c1 = mk.area(1), c3 = mk.area(3);
+    if (c1 + c3 > 0) *outer /= float(c1 + c3);
+    Tcl_DoOneEvent(-1);
+    return 0;
+}
+
+void Mirvex::reset()
+{
+    *corrected = 0.0f;
+    *fit = 0.0f;
+    if (correctionMode == 'w') F(subwave) = 0.0f;
+}
+
+Vector<float>* Mirvex::getZernikeFit()
+{
+    if (correctionMode != 'w' || !fitter || busy) return fit;
+    Array<float>& sw = F(subwave);
+    Array<float> t(sw.rowLow(), sw.rowHigh(), sw.colLow(), sw.colHigh());
+    t = F(wavefront);
+    t += sw;
+    fitter->getFit(t, 0, 0, fit);
+    return fit;
+}
+
+Vector<float>* Mirvex::getZernikeCorrected()
+{
+    if (correctionMode != 'w' || !fitter || busy) return corrected;
+    fitter->getFit(F(subwave), 0, 0, corrected);
+    return corrected;
+}
