@@ -129,8 +129,7 @@ void mapRows(MapJob* jobs, int nj, const MapGrid& c)
                     for (int t = 0; t < nt; ++t) {
                         const float cf = tc[t];
                         float gxG, gyG, lapG, detG;
-                        basis.grad(tG[t], x, y, &gxG, &gyG);
-                        basis.jacobian(tG[t], x, y, &lapG, &detG);
+                        basis.gradJacobian(tG[t], x, y, &gxG, &gyG, &lapG, &detG);
                         for (int b = 0; b < nj; ++b) {
                             const float g = jobs[b].g;
                             gx[b] += (g * gxG) * cf;

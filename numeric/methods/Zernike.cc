@@ -429,22 +429,16 @@ void Zernike::printTex(std::ostream& os, int from, int to) const
     os << "\\end{tabular}\n";
 }
 
-int Zernike::grad(int j, float x, float y, float* gx, float* gy) const
+namespace {
+
+void gradOf(const Derivatives& d, double nj, float* gx, float* gy)
 {
-    *gx = *gy = 0.0f;
-    if (j < 1 || j > 24) return 1;
-    Derivatives d = closedForm(j, x, y);
-    double nj = norm.get(j);
     *gx = float(d.zx * nj);
     *gy = float(d.zy * nj);
-    return 0;
 }
 
-int Zernike::jacobian(int j, float x, float y, float* lap, float* det) const
+void jacobianOf(int j, const Derivatives& d, float x, float y, double nj, float* lap, float* det)
 {
-    *lap = *det = 0.0f;
-    if (j < 1 || j > 24) return 1;
-    Derivatives d = closedForm(j, x, y);
     // n of the terms 1..24 whose m equals n; 0 for the others.
     static const int fullM[25] = {0, 0, 0, 0, 0, 2, 2, 0, 0, 3, 3, 0, 0, 0, 4, 4, 0, 0, 0, 0, 5, 5, 0, 0, 0};
     float h;
@@ -456,8 +450,35 @@ int Zernike::jacobian(int j, float x, float y, float* lap, float* det) const
     } else {
         h = d.xx * d.yy - d.xy * d.xy;
     }
-    double nj = norm.get(j);
     *lap = float(d.lap * nj);
     *det = float(h * (nj * nj));
+}
+
+}  // namespace
+
+int Zernike::grad(int j, float x, float y, float* gx, float* gy) const
+{
+    *gx = *gy = 0.0f;
+    if (j < 1 || j > 24) return 1;
+    gradOf(closedForm(j, x, y), norm.get(j), gx, gy);
+    return 0;
+}
+
+int Zernike::jacobian(int j, float x, float y, float* lap, float* det) const
+{
+    *lap = *det = 0.0f;
+    if (j < 1 || j > 24) return 1;
+    jacobianOf(j, closedForm(j, x, y), x, y, norm.get(j), lap, det);
+    return 0;
+}
+
+int Zernike::gradJacobian(int j, float x, float y, float* gx, float* gy, float* lap, float* det) const
+{
+    *gx = *gy = *lap = *det = 0.0f;
+    if (j < 1 || j > 24) return 1;
+    const Derivatives d = closedForm(j, x, y);
+    const double nj = norm.get(j);
+    gradOf(d, nj, gx, gy);
+    jacobianOf(j, d, x, y, nj, lap, det);
     return 0;
 }

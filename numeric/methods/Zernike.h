@@ -59,6 +59,8 @@ public:
     int grad(int j, float x, float y, float* gx, float* gy) const;
     // Laplacian and Hessian determinant of normalised term j at (x, y); 0, or 1 for j outside 1..24.
     int jacobian(int j, float x, float y, float* lap, float* det) const;
+    // Both at once, with the same values as grad and jacobian, the closed form evaluated once.
+    int gradJacobian(int j, float x, float y, float* gx, float* gy, float* lap, float* det) const;
 
     Vector<int> radial_order;      // n of each term, 1..T+1
     Vector<int> azimuthal_order;   // m of each term, 1..T+1

@@ -153,6 +153,25 @@ TEST(Zernike, DerivativeEdgeCases)
     }
 }
 
+// The image mapping takes both derivatives in one call; they must be the very same floats.
+TEST(Zernike, GradJacobianGivesExactlyWhatGradAndJacobianGive)
+{
+    Zernike z(25);
+    const float points[][2] = {{0.0f, 0.0f}, {0.3f, -0.7f}, {-0.61f, 0.52f}, {1.0f, 0.0f}, {0.05f, 0.999f}};
+    for (int j = -1; j <= 26; ++j)
+        for (const auto& p : points) {
+            SCOPED_TRACE(testing::Message() << "term " << j << " at " << p[0] << ", " << p[1]);
+            float gx, gy, lap, det, cgx = 5, cgy = 5, clap = 5, cdet = 5;
+            const int rg = z.grad(j, p[0], p[1], &gx, &gy);
+            const int rj = z.jacobian(j, p[0], p[1], &lap, &det);
+            EXPECT_EQ(z.gradJacobian(j, p[0], p[1], &cgx, &cgy, &clap, &cdet), rg | rj);
+            EXPECT_EQ(cgx, gx);
+            EXPECT_EQ(cgy, gy);
+            EXPECT_EQ(clap, lap);
+            EXPECT_EQ(cdet, det);
+        }
+}
+
 TEST(Zernike, SetSingleWritesDiscAndZerosTheRestOfItsSquare)
 {
     Zernike z(25);
