@@ -607,6 +607,21 @@ void arrayTimesArray(Array<T>& out, const Array<T>& a, const Array<T>& b)
         }
 }
 
+// Runs product into out, through a copy when out shares its storage with the input vector v, so
+// that the result is what a separate output would get.
+template <class T, class Product>
+Vector<T>& intoOutput(Vector<T>& out, const Vector<T>& v, Product product)
+{
+    if (!out.identical(v)) {
+        product(out);
+        return out;
+    }
+    Vector<T> copy(out);
+    product(copy);
+    out = copy;
+    return out;
+}
+
 }   // namespace
 
 template <class T>
@@ -616,14 +631,7 @@ Vector<T>& dot(Vector<T>& out, const Vector<T>& v, const Array<T>& m)
           v.bounds_check(m.rowHigh())))
         kelAbort("Vector Array dot product, one of the vectors is to small\n");
     if (!m.hasRowTable() || !out.vectorData() || !v.vectorData()) return out;
-    if (out.identical(v)) {
-        Vector<T> copy(out);
-        vectorTimesArray(copy, v, m);
-        out = copy;
-        return out;
-    }
-    vectorTimesArray(out, v, m);
-    return out;
+    return intoOutput(out, v, [&](Vector<T>& o) { vectorTimesArray(o, v, m); });
 }
 
 template <class T>
@@ -633,14 +641,7 @@ Vector<T>& dot(Vector<T>& out, const Array<T>& m, const Vector<T>& v)
           v.bounds_check(m.colHigh())))
         kelAbort("Vector Array dot product, one of the vectors is to small\n");
     if (!m.hasRowTable() || !out.vectorData() || !v.vectorData()) return out;
-    if (out.identical(v)) {
-        Vector<T> copy(out);
-        arrayTimesVector(copy, m, v);
-        out = copy;
-        return out;
-    }
-    arrayTimesVector(out, m, v);
-    return out;
+    return intoOutput(out, v, [&](Vector<T>& o) { arrayTimesVector(o, m, v); });
 }
 
 template <class T>

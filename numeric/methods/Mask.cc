@@ -239,28 +239,32 @@ Vector<float>* MaskArray::extract_to_vector(Array<float>& a, short v) const
     return out;
 }
 
+namespace {
+
+// term(element) summed in float over the elements of code v, flat over the congruent blocks.
+template <class Term>
+float maskedSum(const short* c, const float* p, long n, short v, Term term)
+{
+    float s = 0.0f;
+    for (long k = 0; k < n; ++k)
+        if (c[k] == v) s += term(p[k]);
+    return s;
+}
+
+}   // namespace
+
 float MaskArray::sum(const Array<float>& a, short v) const
 {
     if (!VecBase::congruent(a)) kelExit("MaskArray::sum arrays must have smae size\n");
-    const short* c = typedData + from;
-    const float* p = a.vectorData() + a.lbound();
-    const long n = long(to) - from + 1;
-    float s = 0.0f;
-    for (long k = 0; k < n; ++k)
-        if (c[k] == v) s += p[k];
-    return s;
+    return maskedSum(typedData + from, a.vectorData() + a.lbound(), long(to) - from + 1, v,
+                     [](float x) { return x; });
 }
 
 float MaskArray::sumsq(const Array<float>& a, short v) const
 {
     if (!VecBase::congruent(a)) kelExit("MaskArray::sum arrays must have smae size\n");
-    const short* c = typedData + from;
-    const float* p = a.vectorData() + a.lbound();
-    const long n = long(to) - from + 1;
-    float s = 0.0f;
-    for (long k = 0; k < n; ++k)
-        if (c[k] == v) s += p[k] * p[k];
-    return s;
+    return maskedSum(typedData + from, a.vectorData() + a.lbound(), long(to) - from + 1, v,
+                     [](float x) { return x * x; });
 }
 
 Vector<float>& MaskArray::sum_to_vector(Vector<float>& out, const Array<float>& a) const
