@@ -21,3 +21,4 @@
 #include "methods/nearestPrimeProd.h"
 #include "methods/Moments.h"
 #include "methods/rand.h"
+#include "methods/FInit.h"
