@@ -22,3 +22,4 @@
 #include "methods/Moments.h"
 #include "methods/rand.h"
 #include "methods/FInit.h"
+#include "methods/ImageProcessingInst.h"
