@@ -124,7 +124,8 @@ void FInit::count_braces()
             ++depth;
         } else if (*p == '}' && --depth < 0) {
             state = 2;
-            std::fprintf(stderr, "Negative bracket depth on line %d in file %s\n", line_no, file_name);
+            std::fprintf(stderr, "Negative bracket depth on line %d in file %s\n", line_no,
+                         file_name);
             std::exit(-1);
         }
     }
@@ -256,7 +257,8 @@ int FInit::match_key(int k, const char* key, const char* type) const
     if (k >= n_entries || std::strcmp(entry[k].key, key) != 0) return 0;
     const char* tag = entry[k].type;
     if (!tag || !type || std::strcmp(tag, type) == 0) return 1;
-    std::fprintf(stderr, "FInit:: Failed to match type for field %sExpected %s got %s\n", key, type, tag);
+    std::fprintf(stderr, "FInit:: Failed to match type for field %sExpected %s got %s\n", key, type,
+                 tag);
     std::exit(-1);
 }
 
