@@ -23,3 +23,4 @@
 #include "methods/rand.h"
 #include "methods/FInit.h"
 #include "methods/ImageProcessingInst.h"
+#include "images/ImageArrays.h"
