@@ -24,3 +24,5 @@
 #include "methods/FInit.h"
 #include "methods/ImageProcessingInst.h"
 #include "images/ImageArrays.h"
+#include "images/ImageGray.h"
+#include "images/ImageRGB.h"
