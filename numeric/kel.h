@@ -3,6 +3,7 @@
 #include "vectors/KelMath.h"
 #include "vectors/VecBase.h"
 #include "vectors/VectorT.h"
+#include "vectors/decode_name.h"
 #include "vectors/VectorTools.h"
 #include "vectors/VectorAssign.h"
 #include "arrays/Index.h"
