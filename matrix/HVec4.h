@@ -1,0 +1,26 @@
+// HVec4.h -- HVec4<T>: the homogeneous 3-D point (x, y, z, w), standing for (x/w, y/w, z/w), with
+// a text form.
+//
+// HVec4(), HVec4(T) and HVec4(int) are all (0, 0, 0, 1): the value is not used.  Assigning a
+// value sets x, y and z to it with w = 1 (HVec::operator=).  HVec4(text) reads up to four numbers
+// x, y, z, w: leading blanks and "{" are skipped, numbers are separated by blanks, commas, colons,
+// "{" or "}" ("{ 1, 2, 3 }" and "1:2:3:2" both read); a null or empty text gives (0, 0, 0, 1),
+// missing numbers keep these values.  sprint(buf) writes "{ x/w, y/w, z/w }" with "%g" and needs
+// a buffer of 64 bytes.
+//
+// Instance: HVec4<float>.
+#pragma once
+#include "Vector_general.h"
+
+template <class T>
+class HVec4 : public HVec<T, 4> {
+public:
+    HVec4() {}
+    HVec4(T v);
+    HVec4(int v);
+    HVec4(T x, T y, T z, T w);
+    HVec4(const char* text);
+    HVec4(const HVec<T, 4>& p);   // all four elements as they are, like the copy constructor
+    using HVec<T, 4>::operator=;
+    char* sprint(char* buf) const;
+};

@@ -1,0 +1,5 @@
+// matrix.h -- everything public of libmatrix++.
+#pragma once
+#include "Vector_general.h"
+#include "NVec2.h"
+#include "HVec4.h"
