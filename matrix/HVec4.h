@@ -1,5 +1,5 @@
 // HVec4.h -- HVec4<T>: the homogeneous 3-D point (x, y, z, w), standing for (x/w, y/w, z/w), with
-// a text form.
+// a text form; and the products of vectors and points with matrices.
 //
 // HVec4(), HVec4(T) and HVec4(int) are all (0, 0, 0, 1): the value is not used.  Assigning a
 // value sets x, y and z to it with w = 1 (HVec::operator=).  HVec4(text) reads up to four numbers
@@ -7,6 +7,11 @@
 // "{" or "}" ("{ 1, 2, 3 }" and "1:2:3:2" both read); a null or empty text gives (0, 0, 0, 1),
 // missing numbers keep these values.  sprint(buf) writes "{ x/w, y/w, z/w }" with "%g" and needs
 // a buffer of 64 bytes.
+//
+// Products (Vector_general.h declares the members): v *= M and v * M multiply a row vector by a matrix; a point
+// times an HMat, row form dot(r, a, M) (p . M) or column form dot(r, M, a) (M . p), sums a as
+// stored and then divides the result's coordinates by its scale unless that is 0 or 1, giving
+// w = 1 (a result of scale 0 keeps its coordinates).
 //
 // Instance: HVec4<float>.
 #pragma once
@@ -24,3 +29,6 @@ public:
     using HVec<T, 4>::operator=;
     char* sprint(char* buf) const;
 };
+
+template <class T, int N> HVec<T, N>& dot(HVec<T, N>& r, HVec<T, N>& a, const HMat<T, N>& M);   // a . M
+template <class T, int N> HVec<T, N>& dot(HVec<T, N>& r, const HMat<T, N>& M, HVec<T, N>& a);   // M . a

@@ -1,10 +1,13 @@
-// HVec4_inst.cc -- HVec4 (see HVec4.h).  Ends with the instantiation.
+// HVec4_inst.cc -- HVec4, and the products of vectors and points with matrices (see HVec4.h).
+// Ends with the instantiations.
 #include "HVec4.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "HMat4.h"
 
 template <class T> HVec4<T>::HVec4(T) {}
 
@@ -42,4 +45,60 @@ template <class T> char* HVec4<T>::sprint(char* buf) const
     return buf;
 }
 
+template <class T, int N> NVec<T, N>& NVec<T, N>::operator*=(const NMat<T, N>& M) { return ::dot(*this, *this, M); }
+
+template <class T, int N> NVec<T, N> NVec<T, N>::operator*(const NMat<T, N>& M) const
+{
+    NVec v(*this), r;
+    return ::dot(r, v, M);
+}
+
+template <class T, int N> HVec<T, N>& HVec<T, N>::operator*=(const HMat<T, N>& M) { return ::dot(*this, *this, M); }
+
+namespace {
+
+// The last step of both transforms: t's coordinates over its scale unless that is 0 or 1, into
+// r with scale 1.
+template <class T, int N> HVec<T, N>& normalisedInto(HVec<T, N>& r, const T (&t)[N + 1])
+{
+    bool divide = t[N] != T(0) && t[N] != T(1);
+    for (int i = 1; i < N; i++) r[i] = divide ? t[i] / t[N] : t[i];
+    r[N] = T(1);
+    return r;
+}
+
+}  // namespace
+
+template <class T, int N> HVec<T, N>& dot(HVec<T, N>& r, HVec<T, N>& a, const HMat<T, N>& M)
+{
+    T t[N + 1];
+    for (int j = 1; j <= N; j++) {
+        T sum = T(0);
+        for (int i = 1; i <= N; i++) sum += a.qget(i) * M.qget(i, j);
+        t[j] = sum;
+    }
+    return normalisedInto<T, N>(r, t);
+}
+
+template <class T, int N> HVec<T, N>& dot(HVec<T, N>& r, const HMat<T, N>& M, HVec<T, N>& a)
+{
+    T t[N + 1];
+    for (int i = 1; i <= N; i++) {
+        T sum = T(0);
+        for (int j = 1; j <= N; j++) sum += M.qget(i, j) * a.qget(j);
+        t[i] = sum;
+    }
+    return normalisedInto<T, N>(r, t);
+}
+
 template class HVec4<float>;
+
+#define MATRIX_PRODUCTS(T, N)                                                              \
+    template NVec<T, N>& NVec<T, N>::operator*=(const NMat<T, N>&);                        \
+    template NVec<T, N> NVec<T, N>::operator*(const NMat<T, N>&) const;
+MATRIX_PRODUCTS(float, 4)
+MATRIX_PRODUCTS(double, 3)
+
+template HVec<float, 4>& HVec<float, 4>::operator*=(const HMat<float, 4>&);
+template HVec<float, 4>& dot<float, 4>(HVec<float, 4>&, HVec<float, 4>&, const HMat<float, 4>&);
+template HVec<float, 4>& dot<float, 4>(HVec<float, 4>&, const HMat<float, 4>&, HVec<float, 4>&);
