@@ -8,10 +8,10 @@
 // missing numbers keep these values.  sprint(buf) writes "{ x/w, y/w, z/w }" with "%g" and needs
 // a buffer of 64 bytes.
 //
-// Products (Vector_general.h declares the members): v *= M and v * M multiply a row vector by a matrix; a point
-// times an HMat, row form dot(r, a, M) (p . M) or column form dot(r, M, a) (M . p), sums a as
-// stored and then divides the result's coordinates by its scale unless that is 0 or 1, giving
-// w = 1 (a result of scale 0 keeps its coordinates).
+// Products (Vector_general.h declares the members): v *= M and v * M multiply a row vector by a
+// matrix.  A point times an HMat, row form dot(r, a, M) (p . M) or column form dot(r, M, a)
+// (M . p), sums a as stored and then divides the result's coordinates by its scale unless that is
+// 0 or 1, giving w = 1 (a result of scale 0 keeps its coordinates).
 //
 // Instance: HVec4<float>.
 #pragma once

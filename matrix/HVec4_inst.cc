@@ -45,7 +45,10 @@ template <class T> char* HVec4<T>::sprint(char* buf) const
     return buf;
 }
 
-template <class T, int N> NVec<T, N>& NVec<T, N>::operator*=(const NMat<T, N>& M) { return ::dot(*this, *this, M); }
+template <class T, int N> NVec<T, N>& NVec<T, N>::operator*=(const NMat<T, N>& M)
+{
+    return ::dot(*this, *this, M);
+}
 
 template <class T, int N> NVec<T, N> NVec<T, N>::operator*(const NMat<T, N>& M) const
 {
@@ -53,7 +56,10 @@ template <class T, int N> NVec<T, N> NVec<T, N>::operator*(const NMat<T, N>& M) 
     return ::dot(r, v, M);
 }
 
-template <class T, int N> HVec<T, N>& HVec<T, N>::operator*=(const HMat<T, N>& M) { return ::dot(*this, *this, M); }
+template <class T, int N> HVec<T, N>& HVec<T, N>::operator*=(const HMat<T, N>& M)
+{
+    return ::dot(*this, *this, M);
+}
 
 namespace {
 

@@ -23,8 +23,9 @@
 // repeats; it sorts p (ascending; partly when a repeat is met).  n > 1024 prints "LeviCiveta::
 // dimension greater than 1024 <n> Surely not?" on stdout and gives 0.
 //
-// Instances: NVec<float, 4>, NVec<double, 2>, NVec<double, 3>, HVec<float, 4>.  The products
-// with matrices are declared here and built with HVec4 (HVec4.h).
+// Instances: NVec<float, 4>, NVec<double, 2>, NVec<double, 3>, HVec<float, 4>.  The member
+// products with matrices (NVec<float, 4>, NVec<double, 3>, HVec<float, 4>) are built with the
+// other vector-matrix products (HVec4.h, NMatT.h).
 #pragma once
 #include <iosfwd>
 

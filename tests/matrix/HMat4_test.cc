@@ -20,9 +20,9 @@ std::vector<double> rotated(std::vector<double> p, std::vector<double> k, double
     for (double& v : k) v /= len;
     double c = std::cos(angle), s = std::sin(angle);
     double kp = k[0] * p[0] + k[1] * p[1] + k[2] * p[2];
-    std::vector<double> cross = {k[1] * p[2] - k[2] * p[1], k[2] * p[0] - k[0] * p[2], k[0] * p[1] - k[1] * p[0]};
+    double cross[3] = {k[1] * p[2] - k[2] * p[1], k[2] * p[0] - k[0] * p[2], k[0] * p[1] - k[1] * p[0]};
     std::vector<double> r(3);
-    for (int i = 0; i < 3; i++) r[size_t(i)] = p[size_t(i)] * c + cross[size_t(i)] * s + k[size_t(i)] * kp * (1 - c);
+    for (size_t i = 0; i < 3; i++) r[i] = p[i] * c + cross[i] * s + k[i] * kp * (1 - c);
     return r;
 }
 

@@ -120,7 +120,8 @@ TEST(NMatInvert, DiagonalMatricesAndTheCutOff)
         {"diag(1, 0, 0)", {{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
         {"diag(1, 1e-6, 1): 1e-6 is below the cut-off", {{1, 0, 0}, {0, 1e-6, 0}, {0, 0, 1}},
          {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}},
-        {"diag(1, 2e-5, 1): 2e-5 is kept", {{1, 0, 0}, {0, 2e-5, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 5e4, 0}, {0, 0, 1}}},
+        {"diag(1, 2e-5, 1): 2e-5 is kept", {{1, 0, 0}, {0, 2e-5, 0}, {0, 0, 1}},
+         {{1, 0, 0}, {0, 5e4, 0}, {0, 0, 1}}},
         {"zero", Dense(3, std::vector<double>(3, 0.0)), Dense(3, std::vector<double>(3, 0.0))},
     };
     for (const auto& c : cases) {
@@ -128,9 +129,11 @@ TEST(NMatInvert, DiagonalMatricesAndTheCutOff)
         M3 a, r(9.0);
         fill(a, c.a);
         EXPECT_EQ(&invert(r, a), &r);
-        for (int i = 0; i < 3; i++)
-            for (int j = 0; j < 3; j++)
-                EXPECT_NEAR(r.get(i + 1, j + 1), c.want[size_t(i)][size_t(j)], 1e-12 * (1 + std::fabs(c.want[size_t(i)][size_t(j)])));
+        for (int i = 1; i <= 3; i++)
+            for (int j = 1; j <= 3; j++) {
+                double want = c.want[size_t(i) - 1][size_t(j) - 1];
+                EXPECT_NEAR(r.get(i, j), want, 1e-12 * (1 + std::fabs(want))) << i << ", " << j;
+            }
         EXPECT_DENSE_NEAR(dense(a), c.a, 0);   // a is not changed
     }
     M4 f;
