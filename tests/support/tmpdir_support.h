@@ -64,3 +64,22 @@ inline long fileSize(const std::string& name)
     struct stat st;
     return ::stat(name.c_str(), &st) == 0 ? long(st.st_size) : -1L;
 }
+
+// Fixture: every test runs with a fresh temporary directory as its working directory (for code
+// that writes into the working directory) and returns to the old one afterwards.
+class InTempDirTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char buf[4096];
+        if (getcwd(buf, sizeof buf)) old_ = buf;
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override { EXPECT_EQ(chdir(old_.c_str()), 0); }
+    // Size of a file in that directory, -1 when it does not exist.
+    long size(const char* name) const { return fileSize(dir_.file(name)); }
+
+private:
+    TempDir dir_;
+    std::string old_;
+};

@@ -20,21 +20,7 @@
 
 namespace {
 
-class PoissonTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        char buf[PATH_MAX];
-        if (getcwd(buf, sizeof buf)) old_ = buf;
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    void TearDown() override { EXPECT_EQ(chdir(old_.c_str()), 0); }
-    long size(const char* name) const { return fileSize(dir_.file(name)); }
-
-private:
-    TempDir dir_;
-    std::string old_;
-};
+using PoissonTest = InTempDirTest;   // the solvers write into the working directory
 
 // The iteration count and the error of the last trace line of the fixed-value solver.
 struct FixedTrace {
@@ -56,13 +42,31 @@ FixedTrace lastFixedLine(const std::string& out)
     return t;
 }
 
-double maxAbsDiff(const Array<float>& a, const std::vector<std::vector<double>>& want, int lo)
+// Largest |a - want| over a's elements at least `inset` away from its edges; want[r - lo][c - lo]
+// pairs with a(r, c).
+double maxAbsDiff(const Array<float>& a, const std::vector<std::vector<double>>& want, int lo, int inset = 0)
 {
     double worst = 0;
-    for (int r = a.rowLow(); r <= a.rowHigh(); ++r)
-        for (int c = a.colLow(); c <= a.colHigh(); ++c)
+    for (int r = a.rowLow() + inset; r <= a.rowHigh() - inset; ++r)
+        for (int c = a.colLow() + inset; c <= a.colHigh() - inset; ++c)
             worst = std::max(worst, std::fabs(double(a.get(r, c)) - want[r - lo][c - lo]));
     return worst;
+}
+
+// A closed-form solution u on 0..n-1 x 0..n-1 and its source, scale * u, as the solver's array.
+struct Problem {
+    std::vector<std::vector<double>> want;
+    Array<float> src;
+};
+template <class U> Problem problem(int n, double scale, U u)
+{
+    Problem p{std::vector<std::vector<double>>(n, std::vector<double>(n)), Array<float>(0, n - 1, 0, n - 1)};
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            p.want[r][c] = u(r, c);
+            p.src.set(r, c, float(scale * p.want[r][c]));
+        }
+    return p;
 }
 
 TEST_F(PoissonTest, NewSolverAndTheCongruenceRule)
@@ -213,23 +217,14 @@ TEST_F(PoissonTest, FixedValuesConvergeToTheSineProduct)
         Array<float> g(0, hi, 0, hi);
         p.set_boundary_to_radial_gradient(float(hi) / 2, float(hi) / 2, ring, g);
         const double k = M_PI / L;
-        Array<float> src(0, hi, 0, hi);
-        std::vector<std::vector<double>> want(n, std::vector<double>(n, 0.0));
-        for (int r = 1; r <= hi - 1; ++r)
-            for (int c = 1; c <= hi - 1; ++c) {
-                want[r][c] = std::sin(k * (r - 1)) * std::sin(k * (c - 1));
-                src.set(r, c, float(-0.5 * k * k * want[r][c]));
-            }
-        p.set_curvature(src);
+        const Problem sines =
+            problem(n, -0.5 * k * k, [k](int r, int c) { return std::sin(k * (r - 1)) * std::sin(k * (c - 1)); });
+        p.set_curvature(sines.src);
         testing::internal::CaptureStdout();
         p.sor_with_fixed_values_bc(1e-7f * float(n * n), 20000, 1.8f);
         const FixedTrace t = lastFixedLine(testing::internal::GetCapturedStdout());
         EXPECT_LT(t.iter, 20000) << "converged";
-        double worst = 0;
-        for (int r = 1; r <= hi - 1; ++r)
-            for (int c = 1; c <= hi - 1; ++c)
-                worst = std::max(worst, std::fabs(double(p.get(r, c)) - want[r][c]));
-        EXPECT_LT(worst, k * k / 4) << "iterations " << t.iter;
+        EXPECT_LT(maxAbsDiff(p, sines.want, 0, 1), k * k / 4) << "iterations " << t.iter;
         EXPECT_EQ(p.get(1, 7), 0.0f) << "held on the mask";
     }
 }
@@ -246,24 +241,15 @@ TEST_F(PoissonTest, DirectionalGradientConvergesToTheCosineProduct)
         p.set_debug(0);
         p.omega = 1.8f;
         const double k = M_PI / L;
-        Array<float> src(0, hi, 0, hi);
-        std::vector<std::vector<double>> want(n, std::vector<double>(n));
-        for (int r = 0; r <= hi; ++r)
-            for (int c = 0; c <= hi; ++c) {
-                want[r][c] = std::cos(k * (r - 0.5)) * std::cos(k * (c - 0.5));
-                src.set(r, c, float(-2 * k * k * want[r][c]));
-            }
-        p.set_curvature(src);
+        const Problem cosines =
+            problem(n, -2 * k * k, [k](int r, int c) { return std::cos(k * (r - 0.5)) * std::cos(k * (c - 0.5)); });
+        p.set_curvature(cosines.src);
         testing::internal::CaptureStdout();
         p.sor_with_directional_grad_bc(1e-4f, 20000);
         const std::string out = testing::internal::GetCapturedStdout();
         const size_t lines = size_t(std::count(out.begin(), out.end(), '\n'));
         EXPECT_LT(lines, 20000u) << "converged";
-        double worst = 0;
-        for (int r = 1; r <= hi - 1; ++r)
-            for (int c = 1; c <= hi - 1; ++c)
-                worst = std::max(worst, std::fabs(double(p.get(r, c)) - want[r][c]));
-        EXPECT_LT(worst, k * k / 4) << "iterations " << lines;
+        EXPECT_LT(maxAbsDiff(p, cosines.want, 0, 1), k * k / 4) << "iterations " << lines;
     }
 }
 

@@ -5,9 +5,7 @@
 // infinite entries (bounded sweeps, failure code).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
-#include <climits>
 #include <iostream>
 #include <cmath>
 #include <limits>
@@ -24,13 +22,11 @@
 namespace {
 
 // Every test runs in a fresh working directory: construction writes three files there.
-class SvdTest : public testing::Test {
+class SvdTest : public InTempDirTest {
 protected:
     void SetUp() override
     {
-        char buf[PATH_MAX];
-        if (getcwd(buf, sizeof buf)) old_ = buf;
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+        InTempDirTest::SetUp();
         testing::internal::CaptureStdout();   // the progress lines
     }
     void TearDown() override
@@ -38,13 +34,8 @@ protected:
         // Failure reports went to the captured stream too: replay them.
         const std::string out = testing::internal::GetCapturedStdout();
         if (HasFailure()) std::cout << out;
-        EXPECT_EQ(chdir(old_.c_str()), 0);
+        InTempDirTest::TearDown();
     }
-    long size(const char* name) const { return fileSize(dir_.file(name)); }
-
-private:
-    TempDir dir_;
-    std::string old_;
 };
 
 template <class T> Array<T> matrix(int m, int n, const std::vector<double>& rowMajor)
