@@ -4,15 +4,19 @@
 // (error ratio 1e-4, omega 1.8) and PoissonVq::solve with 3 passes on a disc of signal inside an
 // outer ring.  The sources are the smooth sine product (cosine product, which has zero mean, for
 // the directional solver) that the tests solve.  The solvers print traces and write files: each
-// run goes on in a temporary directory with stdout sent to /dev/null.
+// run goes on in a temporary directory with stdout sent to a file there; the sweeps counter is
+// the number of sweeps to convergence.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "arrays/ArrayT.h"
@@ -22,7 +26,8 @@
 
 namespace {
 
-// Working directory and stdout of one benchmark run, restored at its end.
+// Working directory and stdout of one benchmark run, restored at its end; stdout goes to a file
+// there, which lastRun() empties before running f once and returns what f printed.
 class Quiet {
 public:
     Quiet()
@@ -34,9 +39,18 @@ public:
         if (!dir_.empty() && chdir(dir_.c_str()) != 0) dir_.clear();
         std::cout.flush();
         saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
+        const int out = open("trace.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        close(out);
+    }
+    template <class F> std::string lastRun(F f)
+    {
+        std::cout.flush();
+        if (ftruncate(STDOUT_FILENO, 0) != 0 || lseek(STDOUT_FILENO, 0, SEEK_SET) != 0) return "";
+        f();
+        std::cout.flush();
+        std::ifstream in("trace.txt");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     ~Quiet()
     {
@@ -85,10 +99,15 @@ void BM_SorFixedValues(benchmark::State& state)
     fill(curv, lo, n);
     p.set_boundary_to_radial_gradient(0, 0, ring, g);
     p.set_curvature(curv);
+    auto solve = [&p, n] { p.sor_with_fixed_values_bc(1e-7f * float(n * n), 1000000, 1.8f); };
     for (auto _ : state) {
-        p.sor_with_fixed_values_bc(1e-7f * float(n * n), 1000000, 1.8f);
+        solve();
         benchmark::ClobberMemory();
     }
+    // The final trace line: "Poisson::sor_with_fixed_values_bc <iter> <err> <change>".
+    const std::string out = quiet.lastRun(solve);
+    const size_t at = out.rfind("_bc ");
+    state.counters["sweeps"] = at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 4);
 }
 BENCHMARK(BM_SorFixedValues)->Arg(65)->Arg(129)->Unit(benchmark::kMillisecond);
 
@@ -102,10 +121,13 @@ void BM_SorDirectionalGradient(benchmark::State& state)
     Array<float> curv(lo, hi, lo, hi);
     fill(curv, lo, n, neumannSource);
     p.set_curvature(curv);
+    auto solve = [&p] { p.sor_with_directional_grad_bc(1e-4f, 1000000); };
     for (auto _ : state) {
-        p.sor_with_directional_grad_bc(1e-4f, 1000000);
+        solve();
         benchmark::ClobberMemory();
     }
+    const std::string out = quiet.lastRun(solve);   // one trace line per sweep
+    state.counters["sweeps"] = double(std::count(out.begin(), out.end(), '\n'));
 }
 BENCHMARK(BM_SorDirectionalGradient)->Arg(65)->Arg(129)->Unit(benchmark::kMillisecond);
 
