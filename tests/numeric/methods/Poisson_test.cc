@@ -304,6 +304,26 @@ TEST_F(PoissonTest, FixedValueIterationCounts)
     EXPECT_GT(run(0, 120, 1.0f).err, 10 * run(0, 120, 1.8f).err);
 }
 
+// The start is the spectral solution on a grid four times as large, taken over the solver's
+// rectangle; the sweeps and edge steps never write the corners.
+TEST_F(PoissonTest, CornersKeepTheSpectralStart)
+{
+    Poisson p(-4, 4, -4, 4);
+    p.set_debug(0);
+    Array<float> src(-4, 4, -4, 4);
+    src.set(1, -2, 1.0f);
+    src.set(-1, 3, -0.5f);
+    p.set_curvature(src);
+    testing::internal::CaptureStdout();
+    p.sor_with_fixed_values_bc(1e-30f, 7, 1.7f);
+    testing::internal::GetCapturedStdout();
+    Array<float> start(-16, 19, -16, 19);
+    start = src;
+    p.fft_with_no_bc(start);
+    for (auto [r, c] : {std::pair{-4, -4}, {-4, 4}, {4, -4}, {4, 4}}) EXPECT_EQ(p.get(r, c), start.get(r, c));
+    EXPECT_NE(p.get(0, 0), start.get(0, 0));
+}
+
 TEST_F(PoissonTest, FixedValueDebugTracesAndDumps)
 {
     Poisson p(-8, 8, -8, 8);
