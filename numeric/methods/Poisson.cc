@@ -2,7 +2,6 @@
 #include "methods/Poisson.h"
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 Poisson::Poisson(int rLo, int rHi, int cLo, int cHi)

@@ -1,13 +1,13 @@
 // Poisson_test.cc -- Poisson, the relaxation solver: defaults and the congruence rule of the
 // setters; the radial vectors and the interior mask (rebuilt on every call); get_curvature; the
 // spectral inverse mode by mode on centred and uncentred, even and odd grids; convergence of both
-// boundary treatments to closed-form solutions; the iteration counts, traces and dumps; solvers
-// too small to relax.  Every test runs in a fresh working directory: the solvers write files there.
+// boundary treatments to closed-form solutions; the iteration counts, traces and dumps; the
+// corners; solvers too small to relax; the ends of fft_with_no_bc on unfitting arrays.  Every test runs in a fresh working directory: the solvers write files there.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <climits>
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -390,6 +390,24 @@ TEST_F(PoissonTest, SolversTooSmallToRelaxRefuse)
         EXPECT_NE(err.find("Poisson: relaxation needs at least 3 rows and 3 columns\n"), std::string::npos);
         EXPECT_EQ(p.get(0, 0), 0.0f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// fft_with_no_bc indexes columns with the row bounds: other column bounds end the process in the
+// aborting access; a non-square array is refused by the transform (stdout message, exit -1).
+TEST(PoissonDeathTest, SpectralInverseNeedsEqualRowAndColumnBounds)
+{
+    testing::internal::CaptureStdout();
+    Poisson p(0, 2, 0, 2);
+    testing::internal::GetCapturedStdout();
+    Array<float> shifted(0, 7, 1, 8);
+    EXPECT_EXIT(p.fft_with_no_bc(shifted), testing::KilledBySignal(SIGABRT), "ArrayT::q(get|set) range violation");
+    Array<float> wide(0, 7, 0, 9);
+    EXPECT_EXIT({ dup2(STDERR_FILENO, STDOUT_FILENO); p.fft_with_no_bc(wide); }, testing::ExitedWithCode(255),
+                "Sorry Can only FT square arrays");
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <cmath>
+#include <csignal>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <string>
