@@ -29,3 +29,5 @@
 #include "images/ImageArrays.h"
 #include "images/ImageGray.h"
 #include "images/ImageRGB.h"
+#include "methods/OneDRealSpectra.h"
+#include "methods/TwoDRealSpectra.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -65,21 +66,30 @@ inline long fileSize(const std::string& name)
     return ::stat(name.c_str(), &st) == 0 ? long(st.st_size) : -1L;
 }
 
-// Fixture: every test runs with a fresh temporary directory as its working directory (for code
-// that writes into the working directory) and returns to the old one afterwards.
-class InTempDirTest : public testing::Test {
-protected:
-    void SetUp() override
+// Runs in a fresh directory and returns to the old working directory.
+class InTempDir {
+public:
+    InTempDir()
     {
-        char buf[4096];
+        char buf[PATH_MAX];
         if (getcwd(buf, sizeof buf)) old_ = buf;
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+        EXPECT_EQ(chdir(dir_.path().c_str()), 0);
     }
-    void TearDown() override { EXPECT_EQ(chdir(old_.c_str()), 0); }
-    // Size of a file in that directory, -1 when it does not exist.
-    long size(const char* name) const { return fileSize(dir_.file(name)); }
+    ~InTempDir() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+    std::string file(const char* name) const { return dir_.file(name); }
 
 private:
     TempDir dir_;
     std::string old_;
+};
+
+// Fixture: every test runs with a fresh temporary directory as its working directory (for code
+// that writes into the working directory) and returns to the old one afterwards.
+class InTempDirTest : public testing::Test {
+protected:
+    // Size of a file in that directory, -1 when it does not exist.
+    long size(const char* name) const { return fileSize(in_.file(name)); }
+
+private:
+    InTempDir in_;
 };

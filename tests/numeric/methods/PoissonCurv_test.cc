@@ -258,23 +258,6 @@ std::vector<float> readFloats(const std::string& file, size_t n)
     return v;
 }
 
-// Runs in a fresh directory and returns to the old working directory.
-class InTempDir {
-public:
-    InTempDir()
-    {
-        char buf[PATH_MAX];
-        if (getcwd(buf, sizeof buf)) old_ = buf;
-        EXPECT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    ~InTempDir() { EXPECT_EQ(chdir(old_.c_str()), 0); }
-    std::string file(const char* name) const { return dir_.file(name); }
-
-private:
-    TempDir dir_;
-    std::string old_;
-};
-
 // One pass with debug: the dumps name every step, and the rebuilt source is, per code, the
 // curvature (2), the divergence of the tangential gradient (1), or the operator (0, 5); the last
 // two rows and columns of the mask are not rebuilt.
