@@ -10,6 +10,9 @@
 #
 # Options (defaults in brackets; lengths in metres):
 #   -lib PATH        libvq [$env(VQ_LIBRARY)]
+#   -mode M          z: corrections as Zernike coefficients; w: as a wavefront map (the
+#                    raw-wavefront mode, which writes its dump files into the working
+#                    directory) [z]
 #   -radius R        pupil radius on the sensor's grid, pixels (wavefrontRad) [40]
 #   -diam D          telescope diameter (telescopeDiam) [1]
 #   -fratio N        focal ratio of the beam (fRatio) [5]
@@ -38,7 +41,7 @@
 
 namespace eval measure {
     variable defaults {
-        -lib {} -radius 40 -diam 1 -fratio 5 -obscuration 0 -pixel 2e-5 -zero 0 -scale 1e-5
+        -lib {} -mode z -radius 40 -diam 1 -fratio 5 -obscuration 0 -pixel 2e-5 -zero 0 -scale 1e-5
         -gain 0.5 -last 11 -iterations 20 -settle 1e-10 -terms 11 -out {}
     }
 }
@@ -92,7 +95,7 @@ proc measure::setup {sensor intra extra config} {
     # their sum, has the sign the integration expects only with the intra-focal image in slot 1.)
     $sensor:extra invertImage 1
 
-    vq_mirvex $sensor
+    vq_mirvex $sensor [dict get $c -mode]
     $sensor wavefrontRad [dict get $c -radius]
     $sensor telescopeDiam [dict get $c -diam]
     $sensor fRatio [dict get $c -fratio]

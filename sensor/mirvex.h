@@ -39,6 +39,12 @@ class VqImage;
 int mirvexCmd(ClientData clientData, Tcl_Interp* interp, int argc, const char* argv[]);
 // printf-style text of any length (messages quote arguments in full).
 std::string mirvexFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The derivative maps of the raw-wavefront mode from the accumulated wavefront S, for every
+// element (i, j) of gx's bounds: gx, gy the central differences, first the five-point Laplacian,
+// second the determinant of the second differences, scaled to the unit pupil (R, R, R^2, R^4).
+// S must hold one element more than gx on every side; gy, first and second have gx's bounds.
+void rawWavefrontMaps(const Array<float>& S, int R, Array<float>& gx, Array<float>& gy, Array<float>& first,
+                      Array<float>& second);
 // Maps two images into out1 and out2 exactly as im1.getMappedImage(out1, ...) followed by
 // im2.getMappedImage(out2, ...) would (vqimageMap.cc), in one pass that evaluates the Zernike
 // derivatives once for both when the images share overSample and the outputs their bounds.  Hands
@@ -58,7 +64,7 @@ enum MirvexCode {
     MirvexNoSolver = 3,      // integration before the mask and solver exist
     MirvexNoFocus = 4,       // an image without a numeric "FOCUS" header value
     MirvexBadScale = 5,      // a transfer, gradient or physical scale that cannot be formed
-    MirvexRawMode = 6,       // the raw-wavefront signal computation is not available
+    MirvexRawGrid = 6,       // raw-wavefront arrays that cannot take the differences
     MirvexGridTooSmall = 7,  // pupil arrays that would leave the solver's grid
     MirvexTooFewPixels = 8,  // a pupil annulus with fewer pixels than Zernike terms
     MirvexGone = 9,          // an attached image or a sub-array was deleted by name
@@ -144,7 +150,15 @@ public:
     // Signal, integration and fit (mirvexFunc.cc); each returns 0 or a MirvexCode.  The callers
     // check that both images are attached.
     int computeSignal();
-    int computeSignalUsingRawWavefront();    // not available: MirvexRawMode
+    // The raw-wavefront signal: smooths the wavefront (gaussFilter(2)), adds it times the gain
+    // to subwave, takes the derivative maps gradx, grady, first, second from subwave, writes the
+    // dumps "spec1", "spec3" (and "td.before", "td.after"), "wavefront", "xgrad", "ygrad",
+    // "first", "second" as raw files into the working directory, maps each image with its own
+    // transfer scale R / defocus radius through the maps, then clips the sum and forms the
+    // signal.  Refuses, with nothing changed: arrays not sized for the differences (radius not
+    // set, or a third mask radius whose gradient arrays reach the edge of subwave: MirvexRawGrid),
+    // a missing "FOCUS", a defocus radius or gradient scale that cannot be formed.
+    int computeSignalUsingRawWavefront();
     int clipImage(Array<float>* sum);
     int solvePoisson();
     int zernikeFit();
@@ -232,6 +246,14 @@ private:
     int focusOf(int n, float* F);
     // Radius of the defocused pupil of an image at focus F (pixels).
     float defocusRadius(float F) const;
+    // The defocused radii of both images (focus F1, F2) into *r1, *r2.
+    void defocusRadii(float F1, float F2, float* r1, float* r2) const;
+    // MirvexBadScale for a defocused radius r (described by `what`) that gives no transfer scale.
+    int refuseRadius(const char* what, float r, float F1, float F2);
+    // 0 when image n at focus F has a finite gradient scale, else MirvexBadScale.
+    int checkGradientScale(int n, float F);
+    // 0 when the raw-wavefront arrays can take the differences, else MirvexRawGrid.
+    int checkRawGrid();
     // Pupil pixels of the fitter's annulus R e .. R, counted as the fitter counts them.
     static int annulusPixels(int R, float e);
     // 0 when a fitter for (R, e, n) can be built, else MirvexTooFewPixels with errorText().

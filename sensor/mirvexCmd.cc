@@ -602,14 +602,19 @@ static int runStep(Tcl_Interp* interp, Mirvex* m, const char* cmd, int needImage
 }
 
 /* computeSignal -- "s computeSignal" (any arguments): feeds the last fit back into the
- *     corrections, maps both images into the pupil grid through the corrected wavefront, forms
- *     "NAME:sum" (clipped at its median over the signal region times signalSumClipLevel: values
- *     not above become 1.5 median) and "NAME:signal", (im1 - im2) / sum.
+ *     corrections (raw-wavefront mode: the smoothed last wavefront into "NAME:subwave", whose
+ *     derivative maps "NAME:gradx" ... "NAME:second" it takes), maps both images into the pupil
+ *     grid through the corrected wavefront, forms "NAME:sum" (clipped at its median over the
+ *     signal region times signalSumClipLevel: values not above become 1.5 median) and
+ *     "NAME:signal", (im1 - im2) / sum.
  * Results: 0; 1 with "NAME computeSignal: error code 4097" (4098, 4099: images missing), "NAME
  *     computeSignal: MESSAGE (error code N)" (no signal region, no light in the pupil, no
- *     "FOCUS", scales that cannot be formed, raw-wavefront mode), busy, deleted objects.
- * Side effects: hands events (every mapped row, the centroids); sets the images' transfer
- *     scale; with rejectCommonModeTilt moves their centres for the next mapping. */
+ *     "FOCUS", scales that cannot be formed, raw-wavefront arrays not sized for the
+ *     differences), busy, deleted objects.
+ * Side effects: hands events (every mapped row, the centroids; raw-wavefront mode: after the
+ *     sum, the clip and at the end); sets the images' transfer scale; with rejectCommonModeTilt
+ *     (Zernike mode) moves their centres for the next mapping; raw-wavefront mode writes its
+ *     dump files into the working directory. */
 static int computeSignal(Tcl_Interp* interp, KelTclObject* obj, int, const char*[])
 {
     Mirvex* m = static_cast<Mirvex*>(obj);

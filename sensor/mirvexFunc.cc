@@ -14,6 +14,7 @@
 #include "methods/Mask.h"
 #include "methods/Moments.h"
 #include "methods/PoissonCurv.h"
+#include "methods/TwoDRealSpectra.h"
 #include "methods/Zernike.h"
 #include "methods/nearestPrimeProd.h"
 #include "vqimage.h"
@@ -192,6 +193,43 @@ float Mirvex::defocusRadius(float F) const
                  (2.0 * double(pixelSize_) * double(fRatio_)));
 }
 
+void Mirvex::defocusRadii(float F1, float F2, float* r1, float* r2) const
+{
+    if (independentPupilDiam) {
+        *r1 = *r2 = vqPupilRad / pixelSize_;
+    } else {
+        *r1 = defocusRadius(F1);
+        *r2 = defocusRadius(F2);
+    }
+}
+
+int Mirvex::refuseRadius(const char* what, float r, float F1, float F2)
+{
+    if (independentPupilDiam)
+        return fail(MirvexBadScale, mirvexFormat("the defocused pupil radius vqPupilRad / pixelSize is %g pixels: set "
+                                                 "both to positive values",
+                                                 double(r)));
+    return fail(MirvexBadScale,
+                mirvexFormat("%s is %g pixels, so the transfer scale cannot be formed: the FOCUS values (%g, %g) "
+                             "must differ from encoderZero (%g), and encoderScale (%g), pixelSize (%g) and fRatio "
+                             "(%g) must be set",
+                             what, double(r), double(F1), double(F2), double(focusEncoderZero_),
+                             double(focusEncoderScale_), double(pixelSize_), double(fRatio_)));
+}
+
+int Mirvex::checkGradientScale(int n, float F)
+{
+    const float N = fRatio_, D = telescopeDiam_;
+    const float l = (F - focusEncoderZero_) * focusEncoderScale_;
+    const float P = N * D, Q = D * l;
+    const float gs = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
+    if (std::isfinite(gs)) return 0;
+    return fail(MirvexBadScale, mirvexFormat("image %d (%s): the corrections cannot be applied, as its gradient scale "
+                                             "needs a telescope diameter (%g m) and a defocus (FOCUS - encoderZero) "
+                                             "x encoderScale (%g m) that are not 0",
+                                             n, getImage(n)->getName(), double(D), double(l)));
+}
+
 int Mirvex::propagateConfig()
 {
     errText.clear();
@@ -239,26 +277,9 @@ int Mirvex::computeSignal()
 
     // Everything that can fail is checked before the sensor changes.
     float r1, r2;
-    if (independentPupilDiam) {
-        r1 = r2 = vqPupilRad / pixelSize_;
-    } else {
-        r1 = defocusRadius(F1);
-        r2 = defocusRadius(F2);
-    }
+    defocusRadii(F1, F2, &r1, &r2);
     const float g = float(double(r1 + r2) * 0.5);
-    if (!(g > 0.0f) || !std::isfinite(g)) {
-        if (independentPupilDiam)
-            return fail(MirvexBadScale,
-                        mirvexFormat("the defocused pupil radius vqPupilRad / pixelSize is %g pixels: set both to "
-                                     "positive values",
-                                     double(g)));
-        return fail(MirvexBadScale,
-                    mirvexFormat("the mean defocused pupil radius is %g pixels, so the transfer scale cannot be "
-                                 "formed: the FOCUS values (%g, %g) must differ from encoderZero (%g), and "
-                                 "encoderScale (%g), pixelSize (%g) and fRatio (%g) must be set",
-                                 double(g), double(F1), double(F2), double(focusEncoderZero_),
-                                 double(focusEncoderScale_), double(pixelSize_), double(fRatio_)));
-    }
+    if (!(g > 0.0f) || !std::isfinite(g)) return refuseRadius("the mean defocused pupil radius", g, F1, F2);
 
     // Feedback: corrected[i] += feedbackGain * fit[i], i = 1 .. lastCorrectedZern.
     Vector<float> next(*corrected);
@@ -271,18 +292,8 @@ int Mirvex::computeSignal()
     for (int G = 2; G <= std::min(lastCorrectedZern_, 24); ++G)
         if (next.get(G) != 0.0f) corrections = true;
     if (corrections) {
-        for (int n = 1; n <= 2; ++n) {
-            const float N = fRatio_, D = telescopeDiam_;
-            const float l = ((n == 1 ? F1 : F2) - focusEncoderZero_) * focusEncoderScale_;
-            const float P = N * D, Q = D * l;
-            const float gs = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
-            if (!std::isfinite(gs))
-                return fail(MirvexBadScale,
-                            mirvexFormat("image %d (%s): the corrections cannot be applied, as its gradient scale "
-                                         "needs a telescope diameter (%g m) and a defocus (FOCUS - encoderZero) "
-                                         "x encoderScale (%g m) that are not 0",
-                                         n, getImage(n)->getName(), double(D), double(l)));
-        }
+        if (int rc = checkGradientScale(1, F1)) return rc;
+        if (int rc = checkGradientScale(2, F2)) return rc;
     }
 
     *corrected = next;
@@ -328,10 +339,114 @@ int Mirvex::computeSignal()
     return 0;
 }
 
+void rawWavefrontMaps(const Array<float>& S, int R, Array<float>& gx, Array<float>& gy, Array<float>& first,
+                      Array<float>& second)
+{
+    const float* const* s = S.arrayData();
+    float** x = gx.arrayData();
+    float** y = gy.arrayData();
+    float** f1 = first.arrayData();
+    float** f2 = second.arrayData();
+    for (int i = gx.rowLow(); i <= gx.rowHigh(); ++i) {
+        const float* up = s[i - 1];
+        const float* c = s[i];
+        const float* dn = s[i + 1];
+        for (int j = gx.colLow(); j <= gx.colHigh(); ++j) {
+            x[i][j] = float(0.5 * double(dn[j] - up[j]));
+            y[i][j] = float(0.5 * double(c[j + 1] - c[j - 1]));
+            f1[i][j] = -(4.0f * c[j] - up[j] - dn[j] - c[j - 1] - c[j + 1]);
+            const float m = float(0.25 * double((dn[j + 1] - up[j + 1]) - (dn[j - 1] - up[j - 1])));
+            f2[i][j] = (up[j] + dn[j] - 2.0f * c[j]) * (c[j - 1] + c[j + 1] - 2.0f * c[j]) - m * m;
+        }
+    }
+    // Differences per grid pixel to derivatives per unit pupil radius.
+    const float fR = float(R), R2 = float(R * R);
+    gx *= fR;
+    gy *= fR;
+    first *= R2;
+    second *= R2 * R2;
+}
+
+int Mirvex::checkRawGrid()
+{
+    if (wavefrontRad_ <= 0)
+        return fail(MirvexRawGrid, "the pupil radius is not set, so there are no arrays to take the wavefront's "
+                                   "differences on: set wavefrontRad first");
+    const Array<float>& sw = F(subwave);
+    const Array<float>& gx = F(gradx);
+    const int lo = sw.rowLow(), hi = sw.rowHigh();
+    if (!sw.similar(F(wavefront)) || sw.colLow() != lo || sw.colHigh() != hi)
+        return fail(MirvexRawGrid, mirvexFormat("the arrays %s and %s must have the same square bounds",
+                                                subwave->getName(), wavefront->getName()));
+    for (KelArray* a : {grady, first, second})
+        if (!F(a).similar(gx))
+            return fail(MirvexRawGrid, mirvexFormat("the array %s must have the bounds of %s", a->getName(),
+                                                    gradx->getName()));
+    if (gx.rowLow() - 1 < lo || gx.rowHigh() + 1 > hi || gx.colLow() - 1 < lo || gx.colHigh() + 1 > hi)
+        return fail(MirvexRawGrid,
+                    mirvexFormat("the gradient arrays run over %d..%d, and their differences need %s over %d..%d, "
+                                 "but it runs over %d..%d: the third mask radius in force when the radius was set "
+                                 "was too large; set a smaller one and the radius again",
+                                 gx.rowLow(), gx.rowHigh(), subwave->getName(), gx.rowLow() - 1, gx.rowHigh() + 1,
+                                 lo, hi));
+    return 0;
+}
+
 int Mirvex::computeSignalUsingRawWavefront()
 {
-    return fail(MirvexRawMode, "the raw-wavefront mode (w) is not available for the signal computation: use a "
-                               "sensor in Zernike mode (z)");
+    errText.clear();
+    const int R = wavefrontRad_;
+    if (int rc = checkRawGrid()) return rc;
+    float F1, F2;
+    if (int rc = focusOf(1, &F1)) return rc;
+    if (int rc = focusOf(2, &F2)) return rc;
+
+    // Everything that can fail is checked before the sensor changes.  A radius of 0 (a FOCUS at
+    // the encoder zero) would give the transfer scale R / 0 = inf.
+    float r1, r2;
+    defocusRadii(F1, F2, &r1, &r2);
+    const float ts1 = float(R) / r1, ts2 = float(R) / r2;
+    if (!(ts1 > 0.0f) || !std::isfinite(ts1)) return refuseRadius("the defocused pupil radius of image 1", r1, F1, F2);
+    if (!(ts2 > 0.0f) || !std::isfinite(ts2)) return refuseRadius("the defocused pupil radius of image 2", r2, F1, F2);
+    // The maps are always applied, so the gradient scales must exist (0 x inf is NaN).
+    if (int rc = checkGradientScale(1, F1)) return rc;
+    if (int rc = checkGradientScale(2, F2)) return rc;
+
+    // The last wavefront, smoothed, times the gain joins the corrections.
+    Array<float>& sw = F(subwave);
+    TwoDRealSpectra<float> smooth(F(wavefront));
+    smooth.write("spec1");
+    smooth.gaussFilter(2.0f);
+    smooth.write("spec3");
+    smooth *= feedbackGain_;
+    sw += smooth;
+
+    rawWavefrontMaps(sw, R, F(gradx), F(grady), F(first), F(second));
+    F(wavefront).write("wavefront");
+    F(gradx).write("xgrad");
+    F(grady).write("ygrad");
+    F(first).write("first");
+    F(second).write("second");
+
+    defocusRad1 = r1;
+    defocusRad2 = r2;
+    image1->setTransferScale(ts1);
+    image2->setTransferScale(ts2);
+    const int a = truncRadius(float(R) * maskRad[3]);
+    const float N = fRatio_, z = focusEncoderZero_, s = focusEncoderScale_, D = telescopeDiam_;
+    image1->getMappedImage(F(im1), a, N, R, z, s, D, F(gradx), F(grady), F(first), F(second), M(mask));
+    image2->getMappedImage(F(im2), a, N, R, z, s, D, F(gradx), F(grady), F(first), F(second), M(mask));
+
+    add(F(sum), F(im1), F(im2));
+    Tcl_DoOneEvent(-1);
+    const int code = clipImage(&F(sum));
+    Tcl_DoOneEvent(-1);
+    if (code == 0) {
+        sub(F(signal), F(im1), F(im2));
+        div(F(signal), F(signal), F(sum));
+    }
+    Tcl_DoOneEvent(-1);
+    return code;
 }
 
 int Mirvex::clipImage(Array<float>* sumImage)
@@ -443,12 +558,11 @@ void Mirvex::reset()
 
 Vector<float>* Mirvex::getZernikeFit()
 {
+    // In raw-wavefront mode the residual is the fit of the last wavefront alone: the images were
+    // mapped through subwave, so the wavefront is what remains beyond it, and the measured
+    // wavefront is this residual plus the fit of subwave (getZernikeCorrected), counted once.
     if (correctionMode != 'w' || !fitter || busy) return fit;
-    Array<float>& sw = F(subwave);
-    Array<float> t(sw.rowLow(), sw.rowHigh(), sw.colLow(), sw.colHigh());
-    t = F(wavefront);
-    t += sw;
-    fitter->getFit(t, 0, 0, fit);
+    fitter->getFit(F(wavefront), 0, 0, fit);
     return fit;
 }
 

@@ -72,6 +72,17 @@ public:
     // header has no numeric "FOCUS".  Hands one pending event to Tcl at the start of every row.
     int getMappedImage(Array<float>& out, int a, float N, int R, float z, float s, float D, Zernike& basis,
                        Vector<float>& coef, int n, float e, const MaskArray& mask);
+    // The gradient form, for the raw-wavefront mode (vqimageGradMap.cc): the displacement and
+    // the change of area come from maps on the pupil grid instead of Zernike terms: gx, gy the
+    // wavefront's gradient and first, second the sum and the determinant of its second
+    // derivatives, all per unit pupil radius, read at each sub-sample's grid position (zero
+    // outside the maps).  Elements of mask code 2 or 4 are mapped.  The weight is
+    // (1 / transferScale^2) / (J + 1); weights that come out negative or not finite (inside a
+    // caustic) add nothing and are counted, with the same warning.  Returns the count, or -1
+    // with out untouched when the header has no numeric "FOCUS".  One pending event per row.
+    int getMappedImage(Array<float>& out, int a, float N, int R, float z, float s, float D, const Array<float>& gx,
+                       const Array<float>& gy, const Array<float>& first, const Array<float>& second,
+                       const MaskArray& mask);
 
     static KelHash hash;
     static int hash_defined;
