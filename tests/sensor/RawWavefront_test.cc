@@ -1,0 +1,212 @@
+// Tests of the raw-wavefront mode's C++ side: the derivative maps against the straightforward
+// guarded loop, byte for byte, and on the planes and quadrics whose derivatives are known; the
+// gradient form of the image mapping (plain resampling through zero maps, mask code 4, the
+// displacement, and weights inside a caustic).
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <tcl.h>
+#include "methods/Mask.h"
+#include "methods/Zernike.h"
+#include "mirvex.h"
+#include "tessel/KelArray.h"
+#include "vqimage.h"
+
+namespace {
+
+// The maps as the guarded element access computes them, one element at a time.
+void straightforwardMaps(const Array<float>& S, int R, Array<float>& gx, Array<float>& gy, Array<float>& f1,
+                         Array<float>& f2)
+{
+    for (int i = gx.rowLow(); i <= gx.rowHigh(); ++i)
+        for (int j = gx.colLow(); j <= gx.colHigh(); ++j) {
+            gx.qset(i, j, float(0.5 * double(S.qget(i + 1, j) - S.qget(i - 1, j))));
+            gy.qset(i, j, float(0.5 * double(S.qget(i, j + 1) - S.qget(i, j - 1))));
+            f1.qset(i, j, -(4.0f * S.qget(i, j) - S.qget(i - 1, j) - S.qget(i + 1, j) - S.qget(i, j - 1) -
+                            S.qget(i, j + 1)));
+            const float m = float(0.25 * double((S.qget(i + 1, j + 1) - S.qget(i - 1, j + 1)) -
+                                                (S.qget(i + 1, j - 1) - S.qget(i - 1, j - 1))));
+            f2.qset(i, j, (S.qget(i - 1, j) + S.qget(i + 1, j) - 2.0f * S.qget(i, j)) *
+                                  (S.qget(i, j - 1) + S.qget(i, j + 1) - 2.0f * S.qget(i, j)) -
+                              m * m);
+        }
+    gx *= float(R);
+    gy *= float(R);
+    f1 *= float(R * R);
+    f2 *= float(R * R) * float(R * R);
+}
+
+struct Maps {
+    Array<float> gx, gy, first, second;
+    explicit Maps(int h) : gx(-h, h, -h, h), gy(-h, h, -h, h), first(-h, h, -h, h), second(-h, h, -h, h) {}
+};
+
+TEST(RawWavefrontMaps, SameBytesAsTheGuardedLoop)
+{
+    Array<float> S(-20, 19, -20, 19);
+    for (int i = -20; i <= 19; ++i)
+        for (int j = -20; j <= 19; ++j)
+            S.set(i, j, float(std::sin(0.37 * i) * std::cos(0.21 * j) * 1e-7 + 3e-9 * i * j));
+    Maps fast(18), slow(18);
+    rawWavefrontMaps(S, 37, fast.gx, fast.gy, fast.first, fast.second);
+    straightforwardMaps(S, 37, slow.gx, slow.gy, slow.first, slow.second);
+    const size_t bytes = size_t(37 * 37) * sizeof(float);
+    EXPECT_EQ(std::memcmp(fast.gx.vectorData(), slow.gx.vectorData(), bytes), 0);
+    EXPECT_EQ(std::memcmp(fast.gy.vectorData(), slow.gy.vectorData(), bytes), 0);
+    EXPECT_EQ(std::memcmp(fast.first.vectorData(), slow.first.vectorData(), bytes), 0);
+    EXPECT_EQ(std::memcmp(fast.second.vectorData(), slow.second.vectorData(), bytes), 0);
+}
+
+// Planes and quadrics with exact float differences (coefficients powers of two times small
+// integers): plane a i + b j gives gx = a R, gy = b R, first = second = 0; i^2 gives gx = 2 i R,
+// first = 2 R^2, second 0; i j gives gx = j R, gy = i R, first 0, second -R^4.
+TEST(RawWavefrontMaps, KnownDerivatives)
+{
+    const int R = 12;
+    const double c = std::ldexp(1.0, -20);
+    struct Case {
+        const char* what;
+        double a, b, ii, ij;       // S = c (a i + b j + ii i^2 + ij i j)
+        double f1, f2;             // per c (per c^2 for f2)
+    } cases[] = {
+        {"plane", 3, -5, 0, 0, 0, 0},
+        {"i^2", 0, 0, 1, 0, 2.0 * R * R, 0},
+        {"i j", 0, 0, 0, 1, 0, -double(R) * R * R * R},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Array<float> S(-9, 9, -9, 9);
+        Maps m(8);
+        for (int i = -9; i <= 9; ++i)
+            for (int j = -9; j <= 9; ++j) S.set(i, j, float(c * (k.a * i + k.b * j + k.ii * i * i + k.ij * i * j)));
+        rawWavefrontMaps(S, R, m.gx, m.gy, m.first, m.second);
+        int bad = 0;
+        for (int i = -8; i <= 8; ++i)
+            for (int j = -8; j <= 8; ++j) {
+                bad += m.gx.get(i, j) != float(c * R * (k.a + 2 * k.ii * i + k.ij * j));
+                bad += m.gy.get(i, j) != float(c * R * (k.b + k.ij * i));
+                bad += m.first.get(i, j) != float(k.f1 * c);
+                bad += m.second.get(i, j) != float(k.f2 * c * c);
+            }
+        EXPECT_EQ(bad, 0);
+    }
+}
+
+class GradMapTest : public testing::Test {
+protected:
+    void SetUp() override { interp = Tcl_CreateInterp(); }
+    void TearDown() override { Tcl_DeleteInterp(interp); }
+    // A ramp image over 1..160 x 1..160 with a FOCUS of -240, centre (80, 70.5).
+    VqImage* rampImage()
+    {
+        KelArray t(interp, "template", VarFloat, 1, 160, 1, 160);
+        for (int i = 1; i <= 160; ++i)
+            for (int j = 1; j <= 160; ++j)
+                t.getArray()->setpixel(i, j, 1000.0 + 10.0 * i + j + 0.01 * ((i * 7 + j * 13) % 17));
+        VqImage* im = new VqImage(interp, "im", &t);
+        EXPECT_EQ(im->status(0), 0);
+        im->getFitsHeader().setValue("FOCUS", "-240");
+        EXPECT_EQ(im->setCenter(80.0f, 70.5f), 0);
+        return im;
+    }
+    Tcl_Interp* interp = nullptr;
+};
+
+// Gradient scale of the mapping for N 10, D 1, FOCUS -240, zero 0, scale 1e-5.
+float gradientScale()
+{
+    const float N = 10.0f, D = 1.0f, l = (-240.0f - 0.0f) * 1e-5f;
+    const float P = N * D, Q = D * l;
+    return float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
+}
+
+// Zero maps: each mapped element is the sum over the sub-samples of the image at the centre
+// plus (p, q) / transferScale, times 1 / transferScale^2; codes 2 and 4 are mapped, others not.
+// A constant gradient map moves every read by g gx R / transferScale.
+TEST_F(GradMapTest, ZeroMapsResampleAndCode4IsMapped)
+{
+    VqImage* im = rampImage();
+    ASSERT_EQ(im->setTransferScale(2.0f), 0);   // it 0.5, 1 / T2 0.25
+    MaskArray mask(-6, 6, -5, 7);
+    mask.set_circular(0.0f, 0.0f, 0.0f, 4.5f, 2);
+    mask.set_circular(0.0f, 0.0f, 4.5f, 5.5f, 1);
+    mask.set(0, 0, 3);
+    mask.set(1, 1, 4);
+    mask.set(5, 0, 4);
+    const float g = gradientScale();
+    const int R = 12, a = 5;
+    for (float shift : {0.0f, 1.5e-6f}) {
+        SCOPED_TRACE(shift);
+        Maps m(9);
+        m.gx = shift;
+        Array<float> out(-8, 8, -8, 8);
+        out = 5.0f;
+        EXPECT_EQ(im->getMappedImage(out, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask), 0);
+        const Array<float>& img = *im->getImage();
+        const int o = 3;
+        const float u = float(0.5 / o);
+        const float d = (g * shift) * float(R);
+        for (int k = -8; k <= 8; ++k)
+            for (int j = -8; j <= 8; ++j) {
+                SCOPED_TRACE(testing::Message() << k << ", " << j);
+                float want = 0.0f;
+                const short code = mask.get(k, j);
+                if (std::abs(k) <= a && std::abs(j) <= a && (code == 2 || code == 4))
+                    for (int mm = 0; mm < o; ++mm)
+                        for (int v = 0; v < o; ++v) {
+                            const double p = k + double(2 * mm + 1 - o) * u, q = j + double(2 * v + 1 - o) * u;
+                            want += 0.25f * img.get(float(80.0 + (p - double(d)) * 0.5), float(70.5 + q * 0.5));
+                        }
+                EXPECT_EQ(out.get(k, j), want);
+            }
+        EXPECT_NE(out.get(1, 1), 0.0f);   // code 4
+        EXPECT_NE(out.get(5, 0), 0.0f);   // code 4, beyond the signal region
+        EXPECT_EQ(out.get(0, 0), 0.0f);   // code 3
+    }
+    // The Zernike form maps code 2 only.
+    Array<float> zout(-8, 8, -8, 8);
+    Zernike basis(25);
+    Vector<float> coef(1, 25);
+    im->getMappedImage(zout, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, basis, coef, 25, 0.0f, mask);
+    EXPECT_EQ(zout.get(1, 1), 0.0f);
+    EXPECT_EQ(zout.get(5, 0), 0.0f);
+    EXPECT_NE(zout.get(1, 2), 0.0f);
+}
+
+// first = f with g f = -1 exactly makes J + 1 = 0 (an infinite weight), and twice that a negative
+// one: both add nothing, are counted and warned about; elsewhere the weight is 1 / (J + 1) / T2.
+TEST_F(GradMapTest, WeightsInsideACausticAreClearedAndCounted)
+{
+    VqImage* im = rampImage();
+    ASSERT_EQ(im->setOverSample(1), 0);
+    const float g = gradientScale();
+    float f = -1.0f / g;
+    while (g * f != -1.0f) f = std::nextafter(f, g * f < -1.0f ? 0.0f : -1.0f);
+    MaskArray mask(-4, 4, -4, 4);
+    mask = short(2);
+    struct Case {
+        float first;
+        int count;
+    } cases[] = {{f, 81}, {2.0f * f, 81}, {0.5f * f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Maps m(6);
+        m.first = c.first;
+        Array<float> out(-4, 4, -4, 4);
+        testing::internal::CaptureStdout();
+        const int n = im->getMappedImage(out, 4, 10.0f, 12, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask);
+        const std::string text = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(n, c.count);
+        if (c.count) {
+            EXPECT_EQ(text, "WARNING: negative scale parameter, vq image is within caustic 81\n");
+            EXPECT_EQ(out.sum_d(), 0.0);
+        } else {
+            EXPECT_EQ(text, "");
+            const float w = float(1.0 / (double(g * c.first) + 1.0));   // 2, transfer scale 1
+            EXPECT_EQ(out.get(0, 0), w * im->getImage()->get(80.0f, 70.5f));
+        }
+    }
+}
+
+}  // namespace
