@@ -1,7 +1,11 @@
 # measurement_bench.tcl -- times one curvature measurement through the sensor's subcommands, at
-# pupil radii 50 and 64 on the sensor's grid with the default three sub-samples per pixel:
-# the set-up (`wavefrontRad` on a new sensor: arrays, fitter, masks, solver), then
-# `computeSignal`, `solvePoisson` and `zernikeFit` each, and their sum, one measurement.
+# pupil radii 50 and 64 on the sensor's grid with the default three sub-samples per pixel, in
+# the Zernike mode (z) and the raw-wavefront mode (w): the set-up (`wavefrontRad` on a new
+# sensor: arrays, fitter, masks, solver), then `computeSignal`, `solvePoisson` and `zernikeFit`
+# each, and their sum, one measurement.  The raw mode's fit is made when the coefficients are
+# asked for, so its column `getZernike` times the three coefficient texts a loop reads
+# (residual, corrected, total) and its measurement includes them; its `computeSignal` includes
+# the smoothing and the dump files, written into the temporary directory.
 # A benchmark, not a test: it prints figures and never fails on them.
 #
 #   mirvexsh benchmarks/measurement_bench.tcl ?LIBVQ? ?GENERATOR? ?RADII?
@@ -11,7 +15,8 @@
 # a 1 m telescope at f/5, 20 um pixels, defocused pupils of radius 40 pixels; 200 nm astigmatism,
 # 150 nm coma, 100 nm spherical) go to a temporary directory, removed at the end.
 # The measurements are timed after five warm-up measurements, so that the corrected wavefront
-# through which the images are mapped holds terms 1..11, as in a running loop.
+# through which the images are mapped holds terms 1..11 (the raw mode: a corrected wavefront
+# map), as in a running loop.
 
 lassign $argv lib generator radii
 if {$lib eq ""} { set lib $env(VQ_LIBRARY) }
@@ -20,6 +25,7 @@ if {$radii eq ""} { set radii {50 64} }
 load $lib Vq
 
 set dir [exec mktemp -d]
+cd $dir
 set instrument {--diam 1 --fratio 5 --pixel 2e-5 --zero 0 --scale 1e-5 --focus1 -800 --focus2 800}
 exec $generator $dir/intra.fits $dir/extra.fits {*}$instrument --zern 6=200e-9,8=150e-9,11=100e-9 --seed 3
 
@@ -29,44 +35,52 @@ proc ms {script count} {
     return [expr {$us / 1000.0}]
 }
 
-proc sensor {name R} {
-    vq_mirvex $name
+proc sensor {name R mode} {
+    vq_mirvex $name $mode
     $name wavefrontRad $R
     foreach {word value} {telescopeDiam 1 fRatio 5 pixelSize 2e-5 encoderZero 0 encoderScale 1e-5
                           feedbackGain 0.5 lastCorrectedZern 11} { $name $word $value }
 }
 
-puts [format "%-6s %10s %14s %13s %11s %12s" R setup/ms computeSignal solvePoisson zernikeFit measurement]
-foreach R $radii {
-    # Set-up: a new sensor each time, the radius set once.
-    set setup 0.0
-    set n 5
-    for {set k 0} {$k < $n} {incr k} {
-        vq_mirvex b
-        set setup [expr {$setup + [ms {b wavefrontRad $R} 1]}]
-        rename b {}
-    }
-    set setup [expr {$setup / $n}]
+puts [format "%-4s %-6s %10s %14s %13s %11s %11s %12s" mode R setup/ms computeSignal solvePoisson \
+          zernikeFit getZernike measurement]
+foreach mode {z w} {
+    foreach R $radii {
+        # Set-up: a new sensor each time, the radius set once.
+        set setup 0.0
+        set n 5
+        for {set k 0} {$k < $n} {incr k} {
+            vq_mirvex b $mode
+            set setup [expr {$setup + [ms {b wavefrontRad $R} 1]}]
+            rename b {}
+        }
+        set setup [expr {$setup / $n}]
 
-    sensor s $R
-    foreach {slot which} {1 intra 2 extra} {
-        vq_image s:$which file $dir/$which.fits
-        s:$which center s
-        s setVqImage $slot s:$which
-    }
-    s:extra invertImage 1
-    for {set k 0} {$k < 5} {incr k} { s computeSignal; s solvePoisson; s zernikeFit }
-    # computeSignal feeds the last fit back each time it runs: with the gain at 0 the timed
-    # repetitions map through the same corrected wavefront, terms 1..11 all nonzero.
-    s feedbackGain 0
+        sensor s $R $mode
+        foreach {slot which} {1 intra 2 extra} {
+            vq_image s:$which file $dir/$which.fits
+            s:$which center s
+            s setVqImage $slot s:$which
+        }
+        s:extra invertImage 1
+        for {set k 0} {$k < 5} {incr k} { s computeSignal; s solvePoisson; s zernikeFit }
+        # computeSignal feeds the last fit back each time it runs: with the gain at 0 the timed
+        # repetitions map through the same corrected wavefront, terms 1..11 all nonzero.
+        s feedbackGain 0
 
-    set count 20
-    set signal [ms {s computeSignal} $count]
-    set solve [ms {s solvePoisson} $count]
-    set fit [ms {s zernikeFit} $count]
-    puts [format "%-6d %10.1f %14.2f %13.2f %11.2f %12.2f" $R $setup $signal $solve $fit \
-              [expr {$signal + $solve + $fit}]]
-    rename s {}
+        set count 20
+        set signal [ms {s computeSignal} $count]
+        set solve [ms {s solvePoisson} $count]
+        set fit [ms {s zernikeFit} $count]
+        set read 0.0
+        if {$mode eq "w"} {
+            set read [ms {s getZernikeResidual; s getZernikeCorrected; s getZernike} $count]
+        }
+        puts [format "%-4s %-6d %10.1f %14.2f %13.2f %11.2f %11.2f %12.2f" $mode $R $setup $signal $solve $fit \
+                  $read [expr {$signal + $solve + $fit + $read}]]
+        rename s {}
+    }
 }
+cd /
 file delete -force $dir
 exit 0
