@@ -1,8 +1,11 @@
 // mirvexsh.cc -- the plain shell: Tcl's main program with Tcl alone initialised.  The program
 // links libtessel, libfft, libkel++ (and libmatrix++) without calling them, so that a script can
 // `load` libvq and libvq takes their symbols from the process.  Command line, script file and
-// interactive input follow Tcl's main program.
+// interactive input follow Tcl's main program.  The shell waits for events through its own
+// notifier (notifier.h) unless MIRVEX_TCL_NOTIFIER asks for Tcl's.
 #include <tcl.h>
+
+#include "notifier.h"
 
 extern "C" int mirvexTclInit(Tcl_Interp* interp);
 
@@ -30,6 +33,7 @@ extern "C" int mirvexTclInit(Tcl_Interp* interp)
 
 int main(int argc, char** argv)
 {
+    mirvexNotifierInstall();
     Tcl_Main(argc, argv, Tcl_AppInit);
     return 0;
 }

@@ -2,11 +2,15 @@
 // X error handler under which the program survives BadMatch and BadDrawable errors.  It writes
 // "main\n" on stdout before anything else.  Like mirvexsh it links the system's libraries only so
 // that a loaded libvq finds their symbols in the process.  Command line, script file, interactive
-// input and the event loop follow Tk's main program.
+// input and the event loop follow Tk's main program.  The shell waits for events, the X
+// connection's among them, through its own notifier (notifier.h) unless MIRVEX_TCL_NOTIFIER asks
+// for Tcl's.
 #include <cstdio>
 #include <tcl.h>
 #include <tk.h>
 #include <X11/Xlib.h>
+
+#include "notifier.h"
 
 // BLT's package initialiser; its public header does not declare it.
 extern "C" int Blt_Init(Tcl_Interp* interp);
@@ -74,6 +78,7 @@ int main(int argc, char** argv)
 {
     std::fputs("main\n", stdout);
     std::fflush(stdout);
+    mirvexNotifierInstall();
     Tk_Main(argc, argv, Tcl_AppInit);
     return 0;
 }
