@@ -47,8 +47,8 @@ struct NotifierFileHandler {
 struct NotifierState {
     int alertRead = -1;
     std::atomic<int> alertWrite{-1};
-    std::vector<NotifierFileHandler> handlers;   // in creation order: events queue in this order
-    std::vector<pollfd> fds;             // [0] the wake-up pipe, then one per handler
+    std::vector<NotifierFileHandler> handlers;   // in creation order
+    std::vector<pollfd> fds;   // [0] the wake-up pipe, then the handlers newest first
     bool fdsStale = true;
     NotifierState* prev = nullptr;
     NotifierState* next = nullptr;
@@ -230,12 +230,15 @@ static int fileEventProc(Tcl_Event* evPtr, int flags)
     return 1;
 }
 
+// Readiness found by one wait is queued in poll-set order.  Tcl's own notifier queues the newest
+// handler first, and so does this one, so that switching notifiers changes no order of events.
 static void rebuildPollSet(NotifierState* s)
 {
-    s->fds.resize(1 + s->handlers.size());
+    std::size_t n = s->handlers.size();
+    s->fds.resize(1 + n);
     s->fds[0] = pollfd{s->alertRead, POLLIN, 0};
-    for (std::size_t i = 0; i < s->handlers.size(); ++i) {
-        const NotifierFileHandler& h = s->handlers[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const NotifierFileHandler& h = s->handlers[n - 1 - i];
         short events = short(((h.mask & TCL_READABLE) ? POLLIN : 0) |
                              ((h.mask & TCL_WRITABLE) ? POLLOUT : 0) |
                              ((h.mask & TCL_EXCEPTION) ? POLLPRI : 0));
@@ -283,7 +286,7 @@ static int waitForEvent(const Tcl_Time* timePtr)
     for (std::size_t i = 1; i < s->fds.size(); ++i) {
         short r = s->fds[i].revents;
         if (!r) continue;
-        NotifierFileHandler& h = s->handlers[i - 1];
+        NotifierFileHandler& h = s->handlers[s->fds.size() - 1 - i];
         int mask = ((r & POLLIN) ? TCL_READABLE : 0) | ((r & POLLOUT) ? TCL_WRITABLE : 0) |
                    ((r & POLLPRI) ? TCL_EXCEPTION : 0);
         if (r & (POLLHUP | POLLERR | POLLNVAL)) mask = h.mask;

@@ -117,9 +117,10 @@ TEST(NotifierFileEvents, HandlerDeletedWhileQueuedIsSkipped)
         ASSERT_EQ(pipe(log.b), 0);
         ASSERT_EQ(write(log.a[1], "x", 1), 1);
         ASSERT_EQ(write(log.b[1], "x", 1), 1);
-        Tcl_CreateFileHandler(log.a[0], TCL_READABLE, handlerA, &log);
         Tcl_CreateFileHandler(log.b[0], TCL_READABLE, handlerB, &log);
-        // One wait finds both ready and queues A, then B; A runs first and removes B.
+        Tcl_CreateFileHandler(log.a[0], TCL_READABLE, handlerA, &log);
+        // One wait finds both ready and queues the newest first, as Tcl's own notifier does:
+        // A, then B.  A runs and removes B.
         EXPECT_EQ(Tcl_DoOneEvent(TCL_FILE_EVENTS | TCL_DONT_WAIT), 1);
         EXPECT_EQ(log.calls, std::vector<std::string>{"A 2"});
         drainEvents(TCL_FILE_EVENTS);
