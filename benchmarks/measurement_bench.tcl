@@ -16,7 +16,9 @@
 # 150 nm coma, 100 nm spherical) go to a temporary directory, removed at the end.
 # The measurements are timed after five warm-up measurements, so that the corrected wavefront
 # through which the images are mapped holds terms 1..11 (the raw mode: a corrected wavefront
-# map), as in a running loop.
+# map), as in a running loop.  The last column counts the events one measurement hands to Tcl
+# (Tcl_DoOneEvent calls), in an untimed run; it divides the difference between two notifiers
+# (MIRVEX_TCL_NOTIFIER, see notifier_bench.tcl) into a cost per call.
 
 lassign $argv lib generator radii
 if {$lib eq ""} { set lib $env(VQ_LIBRARY) }
@@ -42,8 +44,19 @@ proc sensor {name R mode} {
                           feedbackGain 0.5 lastCorrectedZern 11} { $name $word $value }
 }
 
-puts [format "%-4s %-6s %10s %14s %13s %11s %11s %12s" mode R setup/ms computeSignal solvePoisson \
-          zernikeFit getZernike measurement]
+# handOffs SCRIPT -- the number of Tcl_DoOneEvent calls SCRIPT makes when nothing else is
+# pending: an idle callback that registers itself again runs once per call.
+proc handOffs {script} {
+    set ::handOffs 0
+    proc tick {} { incr ::handOffs; after idle tick }
+    after idle tick
+    uplevel 1 $script
+    after cancel tick
+    return $::handOffs
+}
+
+puts [format "%-4s %-6s %10s %14s %13s %11s %11s %12s %9s" mode R setup/ms computeSignal solvePoisson \
+          zernikeFit getZernike measurement hand-offs]
 foreach mode {z w} {
     foreach R $radii {
         # Set-up: a new sensor each time, the radius set once.
@@ -76,8 +89,9 @@ foreach mode {z w} {
         if {$mode eq "w"} {
             set read [ms {s getZernikeResidual; s getZernikeCorrected; s getZernike} $count]
         }
-        puts [format "%-4s %-6d %10.1f %14.2f %13.2f %11.2f %11.2f %12.2f" $mode $R $setup $signal $solve $fit \
-                  $read [expr {$signal + $solve + $fit + $read}]]
+        set calls [handOffs {s computeSignal; s solvePoisson; s zernikeFit}]
+        puts [format "%-4s %-6d %10.1f %14.2f %13.2f %11.2f %11.2f %12.2f %9d" $mode $R $setup $signal $solve \
+                  $fit $read [expr {$signal + $solve + $fit + $read}] $calls]
         rename s {}
     }
 }
