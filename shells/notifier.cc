@@ -197,7 +197,8 @@ static void createFileHandler(int fd, int mask, Tcl_FileProc* proc, ClientData c
  */
 static void deleteFileHandler(int fd)
 {
-    NotifierState* s = state();
+    NotifierState* s = current;   // a thread without a notifier has no handlers
+    if (!s) return;
     for (auto it = s->handlers.begin(); it != s->handlers.end(); ++it) {
         if (it->fd == fd) {
             s->handlers.erase(it);
