@@ -254,8 +254,8 @@ static void rebuildPollSet(NotifierState* s)
  *     ready or for an alert.
  * Results: 1 when something was found, 0 when the time ran out or a signal came, -1 when
  *     poll itself failed.
- * Side effects: queues one FileEvent per newly ready handler (a handler whose event is still
- *     queued only has its ready mask renewed); empties the wake-up pipe.
+ * Side effects: queues one NotifierFileEvent per newly ready handler (a handler whose event
+ *     is still queued only has its ready mask renewed); empties the wake-up pipe.
  */
 static int waitForEvent(const Tcl_Time* timePtr)
 {
@@ -294,7 +294,7 @@ static int waitForEvent(const Tcl_Time* timePtr)
         mask &= h.mask;
         if (!mask) continue;
         if (h.readyMask == 0) {
-            NotifierFileEvent* ev = reinterpret_cast<NotifierFileEvent*>(ckalloc(sizeof(NotifierFileEvent)));
+            auto* ev = reinterpret_cast<NotifierFileEvent*>(ckalloc(sizeof(NotifierFileEvent)));
             ev->header.proc = fileEventProc;
             ev->header.nextPtr = nullptr;
             ev->fd = h.fd;

@@ -6,14 +6,15 @@
 //
 // What it keeps of Tcl's behaviour: waits of zero, finite and unbounded length (the timers
 // themselves stay Tcl's: a wait lasts the block time Tcl_DoOneEvent hands over); file handlers
-// whose readiness is queued as one Tcl event per handler at a time (a handler deleted while its
-// event is queued is skipped, even when a new one takes its fd); Tcl_ThreadAlert (after a
-// Tcl_ThreadQueueEvent from another thread, or Tcl_AsyncMark) waking a waiting thread through a
-// self-pipe, written with write() alone and so safe in a signal handler; one state per thread; and after fork() a new
-// wake-up pipe in the child, so that parent and child no longer wake each other.  A wait with
-// no file handlers is never refused: it lasts until a timer is due or another thread alerts.
-// Readiness follows select(): a hang-up or error reports the handler ready for everything it
-// asked for, so that its next read or write meets the end of file or the error.
+// whose readiness is queued as one Tcl event per handler at a time, newest handler first (a
+// handler deleted while its event is queued is skipped, even when a new one takes its fd);
+// Tcl_ThreadAlert (after a Tcl_ThreadQueueEvent from another thread, or Tcl_AsyncMark) waking a
+// waiting thread through a self-pipe, written with write() alone and so safe in a signal
+// handler; one state per thread; and after fork() a new wake-up pipe in the child, so that
+// parent and child no longer wake each other.  A wait with no file handlers is never refused:
+// it lasts until a timer is due or another thread alerts.  Readiness follows select(): a
+// hang-up or error reports the handler ready for everything it asked for, so that its next read
+// or write meets the end of file or the error.
 #pragma once
 
 // The environment variable that keeps Tcl's own notifier when set to anything but "" or "0";
