@@ -1,10 +1,12 @@
 // svd.cc -- Golub-Reinsch singular value decomposition and its companions (see svd.h).
 #include "methods/svd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <tcl.h>
+#include <vector>
 
 #include "arrays/ArrayT.h"
 #include "vectors/VecBase.h"
@@ -33,83 +35,172 @@ template <class T> inline bool negligible(T x, T anorm)
 
 }  // namespace
 
-template <class T>
-void svdcmp_temp(T** a, int m, int n, T* w, T** v)
-{
-    if (m < n) kelExit("svd: Expected array A to be padded with zero rows\n");
-    T* rv1 = static_cast<T*>(std::calloc(size_t(n) + 2, sizeof(T)));
-    if (!rv1) kelAbort("svd: unable to allocate work vector\n");
+// The decomposition in named steps.  Every pass over the m rows of a runs along the rows, the
+// order the storage has: sums that the straightforward kernel forms column by column are formed
+// for all columns at once, one accumulator per column, each still adding its terms in the order
+// k = i..m, and the rotations of the diagonalisation, which never feed back into w or rv1, are
+// recorded and applied to U in one pass at the end.  Each element of a, w and v thus sees the same
+// IEEE operations in the same order as in the column-by-column kernel.
 
-    int l = 1;
+namespace {
+
+// A plane rotation of columns p and q: (y, z) -> (y c + z s, z c - y s).
+template <class T> struct Rotation {
+    int p, q;
+    T c, s;
+};
+
+// Rows are rotated in blocks of this many, held column by column so that each rotation runs
+// over a fixed-length contiguous stretch.
+const int kRotationBlock = 16;
+
+template <class T> void rotateBlock(T* __restrict y, T* __restrict z, T c, T s)
+{
+    for (int b = 0; b < kRotationBlock; b++) {
+        T yb = y[b], zb = z[b];
+        y[b] = yb * c + zb * s;
+        z[b] = zb * c - yb * s;
+    }
+}
+
+// Applies the rotations, in their order, to every row 1..m of the n columns of a.
+template <class T> void applyRotations(T** a, int m, int n, const std::vector<Rotation<T>>& rot)
+{
+    if (rot.empty()) return;
+    std::vector<T> block(size_t(n + 1) * kRotationBlock, T(0));   // block[j * B + b] = row b, column j
+    T* col = block.data();
+    for (int r0 = 1; r0 <= m; r0 += kRotationBlock) {
+        const int nb = std::min(kRotationBlock, m - r0 + 1);
+        for (int b = 0; b < nb; b++) {
+            const T* ar = a[r0 + b];
+            for (int j = 1; j <= n; j++) col[j * kRotationBlock + b] = ar[j];
+        }
+        // Rows past m, in the last block, hold leftovers that are rotated and never written back.
+        for (const Rotation<T>& r : rot) rotateBlock(col + r.p * kRotationBlock, col + r.q * kRotationBlock, r.c, r.s);
+        for (int b = 0; b < nb; b++) {
+            T* ar = a[r0 + b];
+            for (int j = 1; j <= n; j++) ar[j] = col[j * kRotationBlock + b];
+        }
+    }
+}
+
+// The column reflection of step i: divides a[i..m][i] by scale (its absolute sum, not 0), sets g
+// and leaves in mult[i+1..n] the multiplier of column i in the update of each later column.
+template <class T> void columnReflection(T** a, int m, int n, int i, T scale, T& g, T* mult)
+{
+    const int l = i + 1;
+    T s = 0;
+    for (int k = i; k <= m; k++) {
+        a[k][i] /= scale;
+        s += a[k][i] * a[k][i];
+    }
+    T f = a[i][i];
+    g = T(-sign(std::sqrt(double(s)), double(f)));
+    T h = f * g - s;
+    a[i][i] = f - g;
+    for (int j = l; j <= n; j++) mult[j] = 0;
+    for (int k = i; k <= m; k++) {
+        const T* ak = a[k];
+        const T aki = ak[i];
+        for (int j = l; j <= n; j++) mult[j] += aki * ak[j];
+    }
+    for (int j = l; j <= n; j++) mult[j] = mult[j] / h;
+}
+
+// The column reflection applied to row k (columns i+1..n), column i then scaled back.
+template <class T> inline void columnUpdate(T* ak, int i, int n, const T* mult, T scale)
+{
+    const T aki = ak[i];
+    for (int j = i + 1; j <= n; j++) ak[j] += mult[j] * aki;
+    ak[i] = aki * scale;
+}
+
+// The row reflection of step i, from row i alone once its column update is done: divides
+// ai[i+1..n] by their absolute sum, which it returns (0: no reflection), sets g and leaves the
+// reflection's vector in rv1[i+1..n].
+template <class T> T rowReflection(T* ai, int i, int n, T& g, T* rv1)
+{
+    const int l = i + 1;
+    double sa = 0.0;
+    for (int k = l; k <= n; k++) sa += std::fabs(double(ai[k]));
+    const T scale = T(sa);
+    if (scale == T(0)) return scale;
+    T s = 0;
+    for (int k = l; k <= n; k++) {
+        ai[k] /= scale;
+        s += ai[k] * ai[k];
+    }
+    T f = ai[l];
+    g = T(-sign(std::sqrt(double(s)), double(f)));
+    T h = f * g - s;
+    ai[l] = f - g;
+    for (int k = l; k <= n; k++) rv1[k] = ai[k] / h;
+    return scale;
+}
+
+// The row reflection applied to row j (columns i+1..n).
+template <class T> inline void rowUpdate(T* aj, const T* ai, int l, int n, const T* rv1)
+{
+    T sj = 0;
+    for (int k = l; k <= n; k++) sj += aj[k] * ai[k];
+    for (int k = l; k <= n; k++) aj[k] += sj * rv1[k];
+}
+
+// Reduction to bidiagonal form: w the diagonal, rv1 the superdiagonal; returns anorm, the
+// largest |w[i]| + |rv1[i]|, the scale of the split tests.  Step i makes three passes over the
+// rows: dividing column i, the column sums, and one that applies both reflections to each row
+// and adds up the absolute values of column i+1 for the next step.
+template <class T> T bidiagonalise(T** a, int m, int n, T* w, T* rv1, T* mult)
+{
     T g = 0, scale = 0, anorm = 0;
-    // Householder reduction to bidiagonal form.
+    double next = 0.0;   // sum of |a[k][i]|, k = i..m, for the coming step i
+    for (int k = 1; k <= m; k++) next += std::fabs(double(a[k][1]));
     for (int i = 1; i <= n; i++) {
-        l = i + 1;
+        const int l = i + 1;
         rv1[i] = scale * g;
-        g = scale = 0;
-        T s = 0;
-        if (i <= m) {
-            double sa = 0.0;
-            for (int k = i; k <= m; k++) sa += std::fabs(double(a[k][i]));
-            scale = T(sa);
-            if (scale != T(0)) {
-                for (int k = i; k <= m; k++) {
-                    a[k][i] /= scale;
-                    s += a[k][i] * a[k][i];
-                }
-                T f = a[i][i];
-                g = T(-sign(std::sqrt(double(s)), double(f)));
-                T h = f * g - s;
-                a[i][i] = f - g;
-                for (int j = l; j <= n; j++) {
-                    T sj = 0;
-                    for (int k = i; k <= m; k++) sj += a[k][i] * a[k][j];
-                    T fj = sj / h;
-                    for (int k = i; k <= m; k++) a[k][j] += fj * a[k][i];
-                }
-                for (int k = i; k <= m; k++) a[k][i] *= scale;
-            }
+        g = 0;
+        const T colScale = T(next);
+        if (colScale != T(0)) columnReflection(a, m, n, i, colScale, g, mult);
+        w[i] = colScale * g;
+        g = 0;
+        T* ai = a[i];
+        if (colScale != T(0)) columnUpdate(ai, i, n, mult, colScale);
+        scale = i != n ? rowReflection(ai, i, n, g, rv1) : T(0);
+        next = 0.0;
+        for (int k = l; k <= m; k++) {
+            T* ak = a[k];
+            if (colScale != T(0)) columnUpdate(ak, i, n, mult, colScale);
+            if (scale != T(0)) rowUpdate(ak, ai, l, n, rv1);
+            if (i < n) next += std::fabs(double(ak[l]));
         }
-        w[i] = scale * g;
-        g = s = scale = 0;
-        if (i <= m && i != n) {
-            T* ai = a[i];
-            double sa = 0.0;
-            for (int k = l; k <= n; k++) sa += std::fabs(double(ai[k]));
-            scale = T(sa);
-            if (scale != T(0)) {
-                for (int k = l; k <= n; k++) {
-                    ai[k] /= scale;
-                    s += ai[k] * ai[k];
-                }
-                T f = ai[l];
-                g = T(-sign(std::sqrt(double(s)), double(f)));
-                T h = f * g - s;
-                ai[l] = f - g;
-                for (int k = l; k <= n; k++) rv1[k] = ai[k] / h;
-                for (int j = l; j <= m; j++) {
-                    T* aj = a[j];
-                    T sj = 0;
-                    for (int k = l; k <= n; k++) sj += aj[k] * ai[k];
-                    for (int k = l; k <= n; k++) aj[k] += sj * rv1[k];
-                }
-                for (int k = l; k <= n; k++) ai[k] *= scale;
-            }
-        }
+        if (scale != T(0))
+            for (int k = l; k <= n; k++) ai[k] *= scale;
         T wr = T(std::fabs(double(w[i])) + std::fabs(double(rv1[i])));
         if (wr > anorm) anorm = wr;
     }
+    return anorm;
+}
 
-    // Accumulation of the right-hand transformations.
+// V from the row reflections kept in a and rv1.
+template <class T> void accumulateRight(T** a, int n, T** v, const T* rv1, T* sum)
+{
+    T g = 0;
+    int l = n + 1;
     for (int i = n; i >= 1; i--) {
         if (i < n) {
             if (g != T(0)) {
                 // Divided in two steps to avoid a possible underflow.
                 for (int j = l; j <= n; j++) v[j][i] = (a[i][j] / a[i][l]) / g;
-                for (int j = l; j <= n; j++) {
-                    T s = 0;
-                    for (int k = l; k <= n; k++) s += a[i][k] * v[k][j];
-                    for (int k = l; k <= n; k++) v[k][j] += s * v[k][i];
+                for (int j = l; j <= n; j++) sum[j] = 0;
+                for (int k = l; k <= n; k++) {
+                    const T aik = a[i][k];
+                    const T* vk = v[k];
+                    for (int j = l; j <= n; j++) sum[j] += aik * vk[j];
+                }
+                for (int k = l; k <= n; k++) {
+                    T* vk = v[k];
+                    const T vki = vk[i];
+                    for (int j = l; j <= n; j++) vk[j] += sum[j] * vki;
                 }
             }
             for (int j = l; j <= n; j++) v[i][j] = v[j][i] = 0;
@@ -118,35 +209,50 @@ void svdcmp_temp(T** a, int m, int n, T* w, T** v)
         g = rv1[i];
         l = i;
     }
+}
 
-    Tcl_DoOneEvent(-1);
-
-    // Accumulation of the left-hand transformations (m >= n).
+// U, in place of a, from the column reflections kept there (m >= n).  Step i needs the sums
+// over rows i+1..m of a[k][i] a[k][j] as step i+1 left them: the pass of step i+1 forms them as
+// it finishes each row, so each step is a single pass.  sum holds the sums of the current step,
+// next collects those of the following one.
+template <class T> void accumulateLeft(T** a, int m, int n, const T* w, T* sum, T* next)
+{
+    for (int j = 1; j <= n + 1; j++) sum[j] = 0;
     for (int i = n; i >= 1; i--) {
-        l = i + 1;
-        g = w[i];
+        const int l = i + 1;
+        T g = w[i];
         for (int j = l; j <= n; j++) a[i][j] = 0;
-        if (g != T(0)) {
+        const bool reflect = g != T(0);
+        if (reflect) {
             g = T(1.0 / double(g));
-            for (int j = l; j <= n; j++) {
-                T s = 0;
-                for (int k = l; k <= m; k++) s += a[k][i] * a[k][j];
-                T f = (s / a[i][i]) * g;
-                for (int k = i; k <= m; k++) a[k][j] += f * a[k][i];
-            }
-            for (int j = i; j <= m; j++) a[j][i] *= g;
-        } else {
-            for (int j = i; j <= m; j++) a[j][i] = 0;
+            const T aii = a[i][i];
+            for (int j = l; j <= n; j++) sum[j] = (sum[j] / aii) * g;
         }
-        ++a[i][i];
+        for (int j = i; j <= n; j++) next[j] = 0;
+        for (int k = i; k <= m; k++) {
+            T* ak = a[k];
+            if (reflect) columnUpdate(ak, i, n, sum, g);
+            else ak[i] = 0;
+            if (k == i) ++ak[i];
+            if (i > 1) {
+                const T akp = ak[i - 1];
+                for (int j = i; j <= n; j++) next[j] += akp * ak[j];
+            }
+        }
+        std::swap(sum, next);
     }
+}
 
-    // Diagonalisation of the bidiagonal form by implicit-shift QR sweeps.
+// Diagonalisation of the bidiagonal form (w, rv1) by implicit-shift QR sweeps, at most 48 per
+// value; V is rotated as it goes, the rotations of U are appended to rot.
+template <class T>
+void diagonalise(int n, T* w, T* rv1, T** v, T anorm, std::vector<Rotation<T>>& rot)
+{
     for (int k = n; k >= 1; k--) {
         for (int sweep = 1; sweep <= kMaxSweeps; sweep++) {
             Tcl_DoOneEvent(-1);
             bool cancel = true;
-            int nm = 0;
+            int l, nm = 0;
             for (l = k; l >= 1; l--) {
                 nm = l - 1;
                 // rv1[1] is always 0, so l = 1 always splits; testing it by index keeps a matrix
@@ -157,6 +263,7 @@ void svdcmp_temp(T** a, int m, int n, T* w, T** v)
                 }
                 if (negligible(w[nm], anorm)) break;
             }
+            T g = 0;
             if (cancel) {
                 T c = 0, s = 1;
                 for (int i = l; i <= k; i++) {
@@ -169,12 +276,7 @@ void svdcmp_temp(T** a, int m, int n, T* w, T** v)
                     T h = T(1.0 / double(T(hd)));
                     c = g * h;
                     s = -f * h;
-                    for (int j = 1; j <= m; j++) {
-                        T* aj = a[j];
-                        T y = aj[nm], z = aj[i];
-                        aj[nm] = y * c + z * s;
-                        aj[i] = z * c - y * s;
-                    }
+                    rot.push_back({nm, i, c, s});
                 }
             }
             T z = w[k];
@@ -223,18 +325,34 @@ void svdcmp_temp(T** a, int m, int n, T* w, T** v)
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                for (int jj = 1; jj <= m; jj++) {
-                    T* aj = a[jj];
-                    T ay = aj[j], az = aj[i];
-                    aj[j] = ay * c + az * s;
-                    aj[i] = az * c - ay * s;
-                }
+                rot.push_back({j, i, c, s});
             }
             rv1[l] = 0;
             rv1[k] = f;
             w[k] = x;
         }
     }
+}
+
+}  // namespace
+
+template <class T>
+void svdcmp_temp(T** a, int m, int n, T* w, T** v)
+{
+    if (m < n) kelExit("svd: Expected array A to be padded with zero rows\n");
+    // rv1[1..n], and sum and next, per-column accumulators of the row-wise passes.
+    T* rv1 = static_cast<T*>(std::calloc(3 * (size_t(n) + 2), sizeof(T)));
+    if (!rv1) kelAbort("svd: unable to allocate work vector\n");
+    T* sum = rv1 + (size_t(n) + 2);
+    T* next = sum + (size_t(n) + 2);
+
+    const T anorm = bidiagonalise(a, m, n, w, rv1, sum);
+    accumulateRight(a, n, v, rv1, sum);
+    Tcl_DoOneEvent(-1);
+    accumulateLeft(a, m, n, w, sum, next);
+    std::vector<Rotation<T>> rot;
+    diagonalise(n, w, rv1, v, anorm, rot);
+    applyRotations(a, m, n, rot);
     std::free(rv1);
 }
 

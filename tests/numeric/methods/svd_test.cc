@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "arrays/ArrayT.h"
 #include "methods/svd.h"
 #include "support/tcl_events_support.h"
+#include "svd_reference.h"
 #include "vectors/VectorT.h"
 
 namespace {
@@ -275,6 +277,64 @@ TYPED_TEST(SvdKernel, StopsSilentlyAfter48Sweeps)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(events.serviced(), 1 + 48 * (n - 1) + 1);
+}
+
+// The row-wise kernel must give the column-by-column kernel's U, w and V bit for bit.
+template <class T> bool sameBits(const T* a, const T* b, size_t count)
+{
+    return std::memcmp(a, b, count * sizeof(T)) == 0;
+}
+
+// shape 0 random, 1 a repeated column (rank deficient), 2 a zero column and a zero row, 3 the
+// fitter's kind of design (polynomials x^p y^q over the pixels of a disc of radius 9; m ignored),
+// 4 columns scaled from 1e-6 to 1e6.
+template <class T> Table<T> bitCase(int m, int n, unsigned seed, int shape)
+{
+    if (shape == 3) {
+        std::vector<std::pair<float, float>> px;
+        for (int r = -9; r <= 9; r++)
+            for (int s = -9; s <= 9; s++)
+                if (r * r + s * s <= 81) px.push_back({r / 9.0f, s / 9.0f});
+        Table<T> d(int(px.size()), n);
+        for (int i = 1; i <= d.m; i++) {
+            int j = 1;
+            for (int deg = 0; deg < 7 && j <= n; deg++)
+                for (int p = deg; p >= 0 && j <= n; p--)
+                    d.at(i, j++) = T(std::pow(px[i - 1].first, p) * std::pow(px[i - 1].second, deg - p));
+        }
+        return d;
+    }
+    Table<T> a = randomTable<T>(m, n, seed);
+    for (int i = 1; i <= m; i++)
+        for (int j = 1; j <= n; j++) {
+            if (shape == 1 && j == 4) a.at(i, j) = a.at(i, 2);
+            if (shape == 2 && (j == 3 || i == 7)) a.at(i, j) = 0;
+            if (shape == 4) a.at(i, j) *= T(std::pow(10.0, (j % 5) * 3 - 6));
+        }
+    return a;
+}
+
+TYPED_TEST(SvdKernel, MatchesTheColumnByColumnKernelBitForBit)
+{
+    using T = TypeParam;
+    struct Case { const char* what; int m, n; unsigned seed; int shape; };
+    const Case cases[] = {{"1 x 1", 1, 1, 1, 0},         {"3 x 2", 3, 2, 2, 0},
+                          {"square 25", 25, 25, 3, 0},   {"tall 300 x 25", 300, 25, 4, 0},
+                          {"tall 1000 x 7", 1000, 7, 5, 0}, {"odd 37 x 17 (partial block)", 37, 17, 6, 0},
+                          {"rank deficient", 60, 6, 7, 1},  {"zero column and row", 40, 5, 8, 2},
+                          {"disc design", 0, 25, 9, 3},   {"spread scales", 90, 12, 10, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table<T> a = bitCase<T>(c.m, c.n, c.seed, c.shape);
+        const int m = a.m;
+        Table<T> ra(a), v(c.n, c.n), rv(c.n, c.n);
+        std::vector<T> w(c.n + 1), rw(c.n + 1);
+        svdcmp_temp(a.p(), m, c.n, w.data(), v.p());
+        svd_reference::svdcmpReference(ra.p(), m, c.n, rw.data(), rv.p());
+        EXPECT_TRUE(sameBits(a.store.data(), ra.store.data(), a.store.size())) << "U";
+        EXPECT_TRUE(sameBits(w.data() + 1, rw.data() + 1, c.n)) << "w";
+        EXPECT_TRUE(sameBits(v.store.data(), rv.store.data(), v.store.size())) << "V";
+    }
 }
 
 // ---- Wrappers ----
