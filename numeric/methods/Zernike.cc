@@ -2,9 +2,11 @@
 #include "methods/Zernike.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 #include "vectors/KelMath.h"
 
@@ -36,7 +38,9 @@ struct Derivatives {
     float zx, zy, lap, xx, yy, xy;
 };
 
-Derivatives closedForm(int j, float x, float y)
+// Always inlined: the batched form calls it with a constant j, which leaves one case and no
+// branch in its loop.
+__attribute__((always_inline)) inline Derivatives closedForm(int j, float x, float y)
 {
     const float x2 = x * x, y2 = y * y, xy = x * y;
     const float x3 = x2 * x, y3 = y2 * y, x4 = x2 * x2, y4 = y2 * y2, x5 = x4 * x, y5 = y4 * y;
@@ -431,13 +435,25 @@ void Zernike::printTex(std::ostream& os, int from, int to) const
 
 namespace {
 
-void gradOf(const Derivatives& d, double nj, float* gx, float* gy)
+__attribute__((always_inline)) inline void gradOf(const Derivatives& d, double nj, float* gx, float* gy)
 {
     *gx = float(d.zx * nj);
     *gy = float(d.zy * nj);
 }
 
-void jacobianOf(int j, const Derivatives& d, float x, float y, double nj, float* lap, float* det)
+// b^e formed by squaring in single precision, the very products of ipow<float>.
+__attribute__((always_inline)) inline float powBySquares(float b, int e)
+{
+    float r = 1.0f;
+    for (unsigned m = unsigned(e); m; m >>= 1) {
+        if (m & 1u) r = r * b;
+        b = b * b;
+    }
+    return r;
+}
+
+__attribute__((always_inline)) inline void jacobianOf(int j, const Derivatives& d, float x, float y, double nj,
+                                                      float* lap, float* det)
 {
     // n of the terms 1..24 whose m equals n; 0 for the others.
     static const int fullM[25] = {0, 0, 0, 0, 0, 2, 2, 0, 0, 3, 3, 0, 0, 0, 4, 4, 0, 0, 0, 0, 5, 5, 0, 0, 0};
@@ -446,13 +462,35 @@ void jacobianOf(int j, const Derivatives& d, float x, float y, double nj, float*
         h = 0.0f;
     } else if (int n = fullM[j]) {   // m = n: -(n(n-1))^2 (x^2 + y^2)^(n-2)
         float q = float(n * (n - 1));
-        h = -q * q * ipow<float>(x * x + y * y, n - 2);
+        h = -q * q * powBySquares(x * x + y * y, n - 2);
     } else {
         h = d.xx * d.yy - d.xy * d.xy;
     }
     *lap = float(d.lap * nj);
     *det = float(h * (nj * nj));
 }
+
+// gradJacobian of term J over count points: the same inlined closed form, point by point.
+template <int J>
+void gradJacobianRun(double nj, int count, const float* __restrict x, const float* __restrict y,
+                     float* __restrict gx, float* __restrict gy, float* __restrict lap, float* __restrict det)
+{
+    for (int i = 0; i < count; i++) {
+        const Derivatives d = closedForm(J, x[i], y[i]);
+        gradOf(d, nj, gx + i, gy + i);
+        jacobianOf(J, d, x[i], y[i], nj, lap + i, det + i);
+    }
+}
+
+using GradJacobianRun = void (*)(double, int, const float*, const float*, float*, float*, float*, float*);
+
+template <int... J> constexpr std::array<GradJacobianRun, sizeof...(J) + 1> runTable(std::integer_sequence<int, J...>)
+{
+    return {nullptr, &gradJacobianRun<J + 1>...};
+}
+
+// runs[j] for the terms 1..24 that have closed forms.
+constexpr std::array<GradJacobianRun, 25> runs = runTable(std::make_integer_sequence<int, 24>());
 
 }  // namespace
 
@@ -480,5 +518,16 @@ int Zernike::gradJacobian(int j, float x, float y, float* gx, float* gy, float* 
     const double nj = norm.get(j);
     gradOf(d, nj, gx, gy);
     jacobianOf(j, d, x, y, nj, lap, det);
+    return 0;
+}
+
+int Zernike::gradJacobian(int j, int count, const float* x, const float* y, float* gx, float* gy, float* lap,
+                          float* det) const
+{
+    if (j < 1 || j > 24) {
+        for (int i = 0; i < count; i++) gx[i] = gy[i] = lap[i] = det[i] = 0.0f;
+        return 1;
+    }
+    runs[j](norm.get(j), count, x, y, gx, gy, lap, det);
     return 0;
 }

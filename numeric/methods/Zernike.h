@@ -61,6 +61,11 @@ public:
     int jacobian(int j, float x, float y, float* lap, float* det) const;
     // Both at once, with the same values as grad and jacobian, the closed form evaluated once.
     int gradJacobian(int j, float x, float y, float* gx, float* gy, float* lap, float* det) const;
+    // The same over count points (x[i], y[i]) into gx[i], gy[i], lap[i], det[i], i = 0..count-1,
+    // each the very float the single-point form gives; j outside 1..24 gives 1 and zeros.  The
+    // output arrays must not overlap the inputs or each other.
+    int gradJacobian(int j, int count, const float* x, const float* y, float* gx, float* gy, float* lap,
+                     float* det) const;
 
     Vector<int> radial_order;      // n of each term, 1..T+1
     Vector<int> azimuthal_order;   // m of each term, 1..T+1

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "arrays/ArrayT.h"
 #include "methods/Zernike.h"
@@ -170,6 +172,36 @@ TEST(Zernike, GradJacobianGivesExactlyWhatGradAndJacobianGive)
             EXPECT_EQ(clap, lap);
             EXPECT_EQ(cdet, det);
         }
+}
+
+// The batched form feeds the image mapping; over a grid of points (an odd count, so that any
+// vector loop leaves a tail) it must give the single-point floats bit for bit.
+TEST(Zernike, BatchedGradJacobianGivesTheSinglePointFloats)
+{
+    Zernike z(25);
+    std::vector<float> x, y;
+    for (int i = -23; i <= 23; ++i)
+        for (int k = -23; k <= 23; k += 2) {
+            x.push_back(i / 21.0f);
+            y.push_back(k / 17.0f);
+        }
+    x.push_back(0.0f);
+    y.push_back(0.0f);
+    const int n = int(x.size());
+    for (int j = -1; j <= 26; ++j) {
+        SCOPED_TRACE(testing::Message() << "term " << j);
+        std::vector<float> gx(n, 5.0f), gy(n, 5.0f), lap(n, 5.0f), det(n, 5.0f);
+        float sx, sy, sl, sd;
+        EXPECT_EQ(z.gradJacobian(j, n, x.data(), y.data(), gx.data(), gy.data(), lap.data(), det.data()),
+                  z.gradJacobian(j, 0.0f, 0.0f, &sx, &sy, &sl, &sd));
+        int differ = 0;
+        for (int i = 0; i < n; ++i) {
+            z.gradJacobian(j, x[i], y[i], &sx, &sy, &sl, &sd);
+            const float single[4] = {sx, sy, sl, sd}, batch[4] = {gx[i], gy[i], lap[i], det[i]};
+            differ += std::memcmp(single, batch, sizeof single) != 0;
+        }
+        EXPECT_EQ(differ, 0) << "points whose batched derivatives differ";
+    }
 }
 
 TEST(Zernike, SetSingleWritesDiscAndZerosTheRestOfItsSquare)
