@@ -85,80 +85,145 @@ void setGrid(MapGrid& c, const Array<float>& out, int a, int R, Zernike& basis, 
     }
 }
 
+// Work space of one mapping, sized for the longest row: per sub-sample its grid position (p, q),
+// its point on the unit pupil (x, y), one term's derivatives, and per image the accumulated
+// displacement (gx, gy) and area change J.
+struct RowBatch {
+    std::vector<double> p, q;
+    std::vector<float> x, y, dgx, dgy, dlap, ddet;
+    std::vector<float> gx[2], gy[2], J[2];
+    std::vector<int> pixel;   // columns of the row's mapped pixels, in order
+    explicit RowBatch(size_t n)
+        : p(n), q(n), x(n), y(n), dgx(n), dgy(n), dlap(n), ddet(n), gx{std::vector<float>(n), std::vector<float>(n)},
+          gy{std::vector<float>(n), std::vector<float>(n)}, J{std::vector<float>(n), std::vector<float>(n)}, pixel(n)
+    {
+    }
+};
+
+// The sub-samples of the mapped pixels of row k, pixel by pixel and within a pixel m, v in order,
+// with their points on the unit pupil; returns their count, pixels in b.pixel.
+int gatherRow(const MapGrid& c, const short* mk, int k, RowBatch& b, int* npix)
+{
+    const int o = c.o;
+    const double u = c.u;
+    const float fR = c.fR, Rsq = c.Rsq, Rosq = c.Rosq, e = c.e;
+    int ns = 0, np = 0;
+    for (int j = c.jLo; j <= c.jHi; ++j) {
+        if (mk[j] != 2) continue;
+        b.pixel[np++] = j;
+        for (int m = 0; m < o; ++m) {
+            const double p = double(k) + double(2 * m + 1 - o) * u;
+            const float pp = float(p * p);
+            for (int v = 0; v < o; ++v) {
+                const double q = double(j) + double(2 * v + 1 - o) * u;
+                const float r2 = float(double(pp) + q * q);
+                float x = float(p) / fR, y = float(q) / fR;
+                if (r2 > Rsq || r2 < Rosq) {
+                    // Outside the annulus: onto the rim (or the obscuration's rim) along the ray.
+                    const float rho = float(std::sqrt(double(x * x + y * y)));
+                    if (rho == 0.0f) {
+                        x = y = 0.0f;
+                    } else if (r2 > Rsq) {
+                        x = x / rho;
+                        y = y / rho;
+                    } else {
+                        x = e * x / rho;
+                        y = e * y / rho;
+                    }
+                }
+                b.p[ns] = p;
+                b.q[ns] = q;
+                b.x[ns] = x;
+                b.y[ns] = y;
+                ++ns;
+            }
+        }
+    }
+    *npix = np;
+    return ns;
+}
+
+// Adds one term's share to one image's displacement and area change, sub-sample by sub-sample
+// with the products of the per-sample loop: (g gx_G) c, (g gy_G) c, (c g) lap_G + (c c g g) det_G.
+void addTerm(int ns, float g, float cf, const float* __restrict dgx, const float* __restrict dgy,
+             const float* __restrict dlap, const float* __restrict ddet, float* __restrict gx,
+             float* __restrict gy, float* __restrict J)
+{
+    const float cg = cf * g, ccgg = cf * cf * g * g;
+    for (int s = 0; s < ns; ++s) {
+        gx[s] += (g * dgx[s]) * cf;
+        gy[s] += (g * dgy[s]) * cf;
+        J[s] += cg * dlap[s] + ccgg * ddet[s];
+    }
+}
+
+// Image positions, weights and reads of one image's sub-samples, summed into its pixels of row k
+// in sub-sample order.
+void readRow(MapJob& jb, const MapGrid& c, int k, int np, const RowBatch& b, int bi)
+{
+    const int o2 = c.o * c.o;
+    const float fR = c.fR;
+    const double it = jb.it, xc = jb.xc, yc = jb.yc, T2 = jb.T2;
+    const float *gx = b.gx[bi].data(), *gy = b.gy[bi].data(), *J = b.J[bi].data();
+    float* out = jb.orow[k];
+    int s = 0;
+    for (int n = 0; n < np; ++n) {
+        float acc = out[b.pixel[n]];
+        for (int end = s + o2; s < end; ++s) {
+            const double Pr = b.p[s] - double(gx[s] * fR);
+            const double Pc = b.q[s] - double(gy[s] * fR);
+            float row, col;
+            if (jb.flip) {
+                row = float(xc - Pr * it);
+                col = float(yc - Pc * it);
+            } else {
+                row = float(xc + Pr * it);
+                col = float(yc + Pc * it);
+            }
+            float w = float(T2 / (double(J[s]) + 1.0));
+            if (w < 0.0f) {
+                ++jb.negative;
+                w = 0.0f;
+            }
+            acc += w * jb.img->get(row, col);
+        }
+        out[b.pixel[n]] = acc;
+    }
+}
+
 // Maps nj (1 or 2) images whose outputs share the window.  Each row starts with one pending
-// event per image.  Per sub-sample the point on the unit pupil and the derivatives of each
-// active term are evaluated once; each image then accumulates its own displacement and area
-// change in single precision, in the order of the terms.
+// event per image.  A row at a time: its sub-samples are gathered, each active term is evaluated
+// at all of them and added, in the order of the terms, to each image's displacement and area
+// change (single precision, the operations of the per-sample loop), then each image reads and
+// sums its sub-samples into its pixels in their order, so every map is bit-identical to mapping
+// the sub-samples one by one.
 void mapRows(MapJob* jobs, int nj, const MapGrid& c)
 {
     const int nt = int(c.term.size());
     const int* tG = c.term.data();
     const float* tc = c.coef.data();
-    const int o = c.o;
-    const double u = c.u;
-    const float fR = c.fR, Rsq = c.Rsq, Rosq = c.Rosq, e = c.e;
     const Zernike& basis = *c.basis;
+    RowBatch b(size_t(std::max(c.jHi - c.jLo + 1, 0)) * size_t(c.o) * size_t(c.o));
 
     for (int k = c.kLo; k <= c.kHi; ++k) {
-        for (int b = 0; b < nj; ++b) Tcl_DoOneEvent(-1);
+        for (int i = 0; i < nj; ++i) Tcl_DoOneEvent(-1);
         if (!c.mrow || k < c.mrLo || k > c.mrHi) continue;   // no mask row: code 0 throughout
-        const short* mk = c.mrow[k];
-        for (int j = c.jLo; j <= c.jHi; ++j) {
-            if (mk[j] != 2) continue;
-            for (int m = 0; m < o; ++m) {
-                const double p = double(k) + double(2 * m + 1 - o) * u;
-                const float pp = float(p * p);
-                for (int v = 0; v < o; ++v) {
-                    const double q = double(j) + double(2 * v + 1 - o) * u;
-                    const float r2 = float(double(pp) + q * q);
-                    float x = float(p) / fR, y = float(q) / fR;
-                    if (r2 > Rsq || r2 < Rosq) {
-                        // Outside the annulus: onto the rim (or the obscuration's rim) along the ray.
-                        const float rho = float(std::sqrt(double(x * x + y * y)));
-                        if (rho == 0.0f) {
-                            x = y = 0.0f;
-                        } else if (r2 > Rsq) {
-                            x = x / rho;
-                            y = y / rho;
-                        } else {
-                            x = e * x / rho;
-                            y = e * y / rho;
-                        }
-                    }
-                    float gx[2] = {0.0f, 0.0f}, gy[2] = {0.0f, 0.0f}, J[2] = {0.0f, 0.0f};
-                    for (int t = 0; t < nt; ++t) {
-                        const float cf = tc[t];
-                        float gxG, gyG, lapG, detG;
-                        basis.gradJacobian(tG[t], x, y, &gxG, &gyG, &lapG, &detG);
-                        for (int b = 0; b < nj; ++b) {
-                            const float g = jobs[b].g;
-                            gx[b] += (g * gxG) * cf;
-                            gy[b] += (g * gyG) * cf;
-                            J[b] += (cf * g) * lapG + (cf * cf * g * g) * detG;
-                        }
-                    }
-                    for (int b = 0; b < nj; ++b) {
-                        MapJob& jb = jobs[b];
-                        const double Pr = p - double(gx[b] * fR);
-                        const double Pc = q - double(gy[b] * fR);
-                        float row, col;
-                        if (jb.flip) {
-                            row = float(jb.xc - Pr * double(jb.it));
-                            col = float(jb.yc - Pc * double(jb.it));
-                        } else {
-                            row = float(jb.xc + Pr * double(jb.it));
-                            col = float(jb.yc + Pc * double(jb.it));
-                        }
-                        float w = float(double(jb.T2) / (double(J[b]) + 1.0));
-                        if (w < 0.0f) {
-                            ++jb.negative;
-                            w = 0.0f;
-                        }
-                        jb.orow[k][j] += w * jb.img->get(row, col);
-                    }
-                }
-            }
+        int np;
+        const int ns = gatherRow(c, c.mrow[k], k, b, &np);
+        if (ns == 0) continue;
+        for (int i = 0; i < nj; ++i) {
+            std::fill_n(b.gx[i].begin(), ns, 0.0f);
+            std::fill_n(b.gy[i].begin(), ns, 0.0f);
+            std::fill_n(b.J[i].begin(), ns, 0.0f);
         }
+        for (int t = 0; t < nt; ++t) {
+            basis.gradJacobian(tG[t], ns, b.x.data(), b.y.data(), b.dgx.data(), b.dgy.data(), b.dlap.data(),
+                               b.ddet.data());
+            for (int i = 0; i < nj; ++i)
+                addTerm(ns, jobs[i].g, tc[t], b.dgx.data(), b.dgy.data(), b.dlap.data(), b.ddet.data(),
+                        b.gx[i].data(), b.gy[i].data(), b.J[i].data());
+        }
+        for (int i = 0; i < nj; ++i) readRow(jobs[i], c, k, np, b, i);
     }
 }
 
