@@ -45,10 +45,16 @@ LsqFitZern::LsqFitZern(const Zernike* basis, float rIn, float rOut, int n)
             pt[k] = (dr == 0 && dc == 0) ? 0.0f : float(std::atan2(double(dc), double(dr)));
         }
     }
+    // The design row by row, in storage order, the pixels cut into nterms bands with one pending
+    // event before each: as many hand-offs as one per term, spread as evenly over the work.
     float** d = design->arrayData();
-    for (int j = 1; j <= nterms; j++) {
+    for (int band = 0; band < nterms; band++) {
         Tcl_DoOneEvent(-1);
-        for (k = 1; k <= npix; k++) d[k][j] = basis->evalZern(j, pr[k], pt[k]);
+        const int k0 = int(long(npix) * band / nterms) + 1, k1 = int(long(npix) * (band + 1) / nterms);
+        for (k = k0; k <= k1; k++) {
+            float* dk = d[k];
+            for (int j = 1; j <= nterms; j++) dk[j] = basis->evalZern(j, pr[k], pt[k]);
+        }
     }
     svd(*design, *w, *v);
 }

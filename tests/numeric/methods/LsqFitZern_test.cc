@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "arrays/ArrayT.h"
 #include "methods/LsqFitZern.h"
@@ -188,6 +190,35 @@ TEST(LsqFitZern, EventsBeforeEveryEighthRowEveryTermAndInTheDecomposition)
     svd(design, w, v);
     int rowEvents = 3;   // rows -8, 0, 8
     EXPECT_EQ(total, rowEvents + nterms + svdEvents.serviced());
+}
+
+// The design is filled row by row: it must be, bit for bit, the term-by-term fill.
+TEST(LsqFitZern, DesignIsTheTermByTermFillBitForBit)
+{
+    Zernike z(25);
+    const float rIn = 3.5f, R = 17.0f;
+    const int nterms = 25;
+    LsqFitZern fit(&z, rIn, R, nterms);
+    ASSERT_EQ(fit.status, 0);
+    std::vector<float> rho, theta;
+    for (int dr = -17; dr <= 17; dr++)
+        for (int dc = -17; dc <= 17; dc++) {
+            float d2 = float(dr * dr) + float(dc * dc);
+            if (!(rIn * rIn <= d2 && d2 <= R * R)) continue;
+            rho.push_back(float(std::sqrt(double(d2)) / double(R)));
+            theta.push_back(float(std::atan2(double(dc), double(dr))));
+        }
+    const int npix = int(rho.size());
+    ASSERT_EQ(fit.npix, npix);
+    Array<float> design(1, npix, 1, nterms), v(1, nterms, 1, nterms);
+    Vector<float> w(1, nterms);
+    for (int j = 1; j <= nterms; j++)
+        for (int k = 1; k <= npix; k++) design.set(k, j, z.evalZern(j, rho[k - 1], theta[k - 1]));
+    svd(design, w, v);
+    EXPECT_EQ(std::memcmp(&design.arrayData()[1][1], &fit.design->arrayData()[1][1],
+                          sizeof(float) * size_t(npix) * nterms), 0);
+    EXPECT_EQ(std::memcmp(&w.vectorData()[1], &fit.w->vectorData()[1], sizeof(float) * nterms), 0);
+    EXPECT_EQ(std::memcmp(&v.arrayData()[1][1], &fit.v->arrayData()[1][1], sizeof(float) * nterms * nterms), 0);
 }
 
 TEST(LsqFitZern, FitterOutlivesItsBasis)
