@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 #include "methods/LsqFitZern.h"
 #include "methods/Mask.h"
 #include "methods/Moments.h"
@@ -465,8 +466,17 @@ int Mirvex::clipImage(Array<float>* sumImage)
             return fail(MirvexNoLight, "the sum image is not finite in the signal region (NaN or infinite "
                                        "pixels in the images?), so the signal cannot be formed");
         }
-    v->sort();
-    const float m = (*v)[lo + (hi - lo) / 2];
+    // The median by selection, on a copy: for finite values it is the very value the full sort
+    // puts at the lower middle.  Only a zero may differ, in its sign (+0 and -0 compare equal and
+    // each method places ties its own way), so a zero median is taken from the full sort of v.
+    const int mid = lo + (hi - lo) / 2;
+    std::vector<float> sel(p + lo, p + hi + 1);
+    std::nth_element(sel.begin(), sel.begin() + (mid - lo), sel.end());
+    float m = sel[size_t(mid - lo)];
+    if (m == 0.0f) {
+        v->sort();
+        m = (*v)[mid];
+    }
     delete v;
     // Without light in the pupil the clip would replace everything by 0 and the signal be 0 / 0.
     if (!(m > 0.0f))

@@ -1,9 +1,12 @@
 // Tests of the sensor's C++ side that scripts reach only roughly: the mapping of an image into the
 // pupil grid (sub-samples, window, caustic count), the exact feedback arithmetic and the clip of
 // the sum image.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <tcl.h>
 #include "methods/Mask.h"
 #include "methods/Zernike.h"
@@ -223,6 +226,72 @@ TEST_F(MirvexTest, ClipTakesTheLowerMiddleMedianOfTheSignalRegion)
     EXPECT_NE(std::string(m->errorText()).find("not finite"), std::string::npos);
     mask = short(1);
     EXPECT_EQ(m->clipImage(&sum), MirvexFailed);
+    m->deleteEventually();
+}
+
+// The clip's median comes from a selection; it must be the value of the full sort, on even and
+// odd counts with many ties, and for a zero median down to its sign.
+TEST_F(MirvexTest, ClipMedianIsTheValueTheFullSortGives)
+{
+    Mirvex* m = sensor("s", 12);
+    MaskArray& mask = *array("s:mask")->getMaskArray();
+    struct Case { const char* what; int side; unsigned seed; int levels; };
+    const Case cases[] = {{"odd count, few levels", 7, 1, 3}, {"even count, ties", 8, 2, 5},
+                          {"odd count, distinct", 9, 3, 100000}, {"even count, two levels", 6, 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mask = short(0);
+        Array<float> sum(-17, 17, -17, 17);
+        std::vector<float> region;
+        unsigned x = c.seed;
+        for (int i = -8; i <= 8; ++i)
+            for (int j = -8; j <= 8; ++j) {
+                x = x * 1103515245u + 12345u;
+                const float value = 1.0f + float((x >> 8) % unsigned(c.levels)) * 0.25f;
+                sum.set(i, j, value);
+                if (i >= 0 && i < c.side && j >= 0 && j < c.side) {
+                    mask.set(i, j, 2);
+                    region.push_back(value);
+                }
+            }
+        std::vector<float> sorted(region);
+        std::sort(sorted.begin(), sorted.end());
+        const float median = sorted[(sorted.size() - 1) / 2];
+        Array<float> want(sum);
+        want.floor(double(median) * 0.5, double(median) * 1.5);
+        ASSERT_EQ(m->clipImage(&sum), 0);
+        int differ = 0;
+        for (int i = -17; i <= 17; ++i)
+            for (int j = -17; j <= 17; ++j) differ += sum.get(i, j) != want.get(i, j);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(sum.get(-17, -17), median * 1.5f);
+    }
+    // Zero medians of either sign: the text names the zero the library's sort leaves at the lower
+    // middle, sign included; the patterns give both signs.
+    const std::vector<std::vector<float>> patterns = {{0.0f, -0.0f, -0.0f, 1.0f}, {-0.0f, 0.0f, 0.0f, 1.0f},
+                                                      {-0.0f, 0.0f, -0.0f}, {0.0f, -0.0f, 0.0f},
+                                                      {-1.0f, -0.0f, 0.0f, -0.0f, 0.0f, 2.0f}};
+    std::vector<std::string> seen;
+    for (const std::vector<float>& zeros : patterns) {
+        mask = short(0);
+        Array<float> sum(-17, 17, -17, 17);
+        Vector<float> sorted(1, int(zeros.size()));
+        for (int k = 0; k < int(zeros.size()); ++k) {
+            mask.set(0, k, 2);
+            sum.set(0, k, zeros[size_t(k)]);
+            sorted[k + 1] = zeros[size_t(k)];
+        }
+        sorted.sort();
+        char median[32];
+        std::snprintf(median, sizeof median, "%g", double(sorted[1 + (int(zeros.size()) - 1) / 2]));
+        seen.push_back(median);
+        EXPECT_EQ(m->clipImage(&sum), MirvexNoLight);
+        EXPECT_NE(std::string(m->errorText()).find(std::string("over the signal region is ") + median + ", so"),
+                  std::string::npos)
+            << m->errorText();
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "-0"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "0"), seen.end());
     m->deleteEventually();
 }
 
