@@ -146,6 +146,26 @@ template <class T> inline void rowUpdate(T* aj, const T* ai, int l, int n, const
     for (int k = l; k <= n; k++) aj[k] += sj * rv1[k];
 }
 
+// rowUpdate on four rows at once: four independent sums in flight instead of one chain.
+template <class T> inline void rowUpdate4(T* a0, T* a1, T* a2, T* a3, const T* ai, int l, int n, const T* rv1)
+{
+    T s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int k = l; k <= n; k++) {
+        const T x = ai[k];
+        s0 += a0[k] * x;
+        s1 += a1[k] * x;
+        s2 += a2[k] * x;
+        s3 += a3[k] * x;
+    }
+    for (int k = l; k <= n; k++) {
+        const T f = rv1[k];
+        a0[k] += s0 * f;
+        a1[k] += s1 * f;
+        a2[k] += s2 * f;
+        a3[k] += s3 * f;
+    }
+}
+
 // Reduction to bidiagonal form: w the diagonal, rv1 the superdiagonal; returns anorm, the
 // largest |w[i]| + |rv1[i]|, the scale of the split tests.  Step i makes three passes over the
 // rows: dividing column i, the column sums, and one that applies both reflections to each row
@@ -167,7 +187,16 @@ template <class T> T bidiagonalise(T** a, int m, int n, T* w, T* rv1, T* mult)
         if (colScale != T(0)) columnUpdate(ai, i, n, mult, colScale);
         scale = i != n ? rowReflection(ai, i, n, g, rv1) : T(0);
         next = 0.0;
-        for (int k = l; k <= m; k++) {
+        int k = l;
+        for (; k + 3 <= m; k += 4) {   // rows are independent here: four at a time
+            T* r[4] = {a[k], a[k + 1], a[k + 2], a[k + 3]};
+            if (colScale != T(0))
+                for (T* ak : r) columnUpdate(ak, i, n, mult, colScale);
+            if (scale != T(0)) rowUpdate4(r[0], r[1], r[2], r[3], ai, l, n, rv1);
+            if (i < n)
+                for (T* ak : r) next += std::fabs(double(ak[l]));
+        }
+        for (; k <= m; k++) {
             T* ak = a[k];
             if (colScale != T(0)) columnUpdate(ak, i, n, mult, colScale);
             if (scale != T(0)) rowUpdate(ak, ai, l, n, rv1);
