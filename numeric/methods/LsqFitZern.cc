@@ -51,10 +51,7 @@ LsqFitZern::LsqFitZern(const Zernike* basis, float rIn, float rOut, int n)
     for (int band = 0; band < nterms; band++) {
         Tcl_DoOneEvent(-1);
         const int k0 = int(long(npix) * band / nterms) + 1, k1 = int(long(npix) * (band + 1) / nterms);
-        for (k = k0; k <= k1; k++) {
-            float* dk = d[k];
-            for (int j = 1; j <= nterms; j++) dk[j] = basis->evalZern(j, pr[k], pt[k]);
-        }
+        basis->evalZernTerms(nterms, k1 - k0 + 1, pr + k0, pt + k0, d + k0);
     }
     svd(*design, *w, *v);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "vectors/KelMath.h"
 
@@ -30,6 +31,24 @@ void writePolynomial(std::ostream& os, const Array<double>& coef, int j, int n, 
         }
         first = false;
     }
+}
+
+// The radial polynomial of coefficient row c (order n) at r > 0, in double: p = (r^2)^(n/2), times
+// r for odd n, r^2 formed in single precision; the terms k = n, n-2, ... until the first zero
+// coefficient, p divided by r^2 (times 1/r^2) from one to the next.
+double radialSum(const double* c, int n, float r)
+{
+    double r2 = double(r * r);
+    double p = ipow<double>(r2, n / 2);
+    if (n % 2) p *= r;
+    double q = 1.0 / r2;
+    double sum = 0.0;
+    for (int k = n; k >= 0; k -= 2) {
+        if (c[k] == 0.0) break;
+        sum += p * c[k];
+        p *= q;
+    }
+    return sum;
 }
 
 // Closed forms of terms 1..24 without their norm, x along rows and y along columns, in single
@@ -229,23 +248,55 @@ float Zernike::evalZern(int j, float r, float t) const
     int n = radial_order.qget(j), m = azimuthal_order.qget(j);
     double nj = norm.qget(j);
     if (r == 0.0f) return float(nj * coef.qget(j, 0));
-    const double* c = coef.arrayData()[j];
-    double r2 = double(r * r);
-    double p = ipow<double>(r2, n / 2);
-    if (n % 2) p *= r;
-    double q = 1.0 / r2;
-    double sum = 0.0;
-    for (int k = n; k >= 0; k -= 2) {
-        if (c[k] == 0.0) break;
-        sum += p * c[k];
-        p *= q;
-    }
-    double v = sum * nj;
+    double v = radialSum(coef.arrayData()[j], n, r) * nj;
     if (m > 0) {
         float mt = float(m) * t;
         v *= (j % 2) ? std::sin(double(mt)) : std::cos(double(mt));
     }
     return float(v);
+}
+
+void Zernike::evalZernTerms(int last, int npts, const float* r, const float* t, float* const* out) const
+{
+    // pair[j]: term j (even, cos) and j + 1 (its sin partner) share their radial sum.
+    std::vector<char> pair(size_t(std::max(last, 0)) + 2, 0);
+    for (int j = 2; j < last && j < count; j += 2)
+        pair[size_t(j)] = azimuthal_order.qget(j) > 0 && sameTerm(j, j + 1);
+    for (int i = 0; i < npts; i++) {
+        float* o = out[i];
+        for (int j = 1; j <= last; j++) {
+            if (j > count || r[i] == 0.0f) {
+                o[j] = evalZern(j, r[i], t[i]);
+                continue;
+            }
+            const int n = radial_order.qget(j), m = azimuthal_order.qget(j);
+            const double v = radialSum(coef.arrayData()[j], n, r[i]) * norm.qget(j);
+            if (m == 0) {
+                o[j] = float(v);
+                continue;
+            }
+            const double mt = double(float(m) * t[i]);
+            if (pair[size_t(j)]) {   // one radial sum, and sin and cos of one angle
+                o[j] = float(v * std::cos(mt));
+                o[j + 1] = float(v * std::sin(mt));
+                j++;
+                continue;
+            }
+            o[j] = float(v * ((j % 2) ? std::sin(mt) : std::cos(mt)));
+        }
+    }
+}
+
+bool Zernike::sameTerm(int j, int i) const
+{
+    const int n = radial_order.qget(j);
+    if (radial_order.qget(i) != n || azimuthal_order.qget(i) != azimuthal_order.qget(j) ||
+        norm.qget(i) != norm.qget(j))
+        return false;
+    const double *cj = coef.arrayData()[j], *ci = coef.arrayData()[i];
+    for (int k = 0; k <= n; k++)
+        if (ci[k] != cj[k]) return false;
+    return true;
 }
 
 void Zernike::set_single(Array<float>& a, int xr, int xc, float R, int j, float w) const

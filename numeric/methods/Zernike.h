@@ -37,6 +37,10 @@ public:
 
     // Value of normalised term j at radius r (unit disc) and angle t.
     float evalZern(int j, float r, float t) const;
+    // evalZern of terms 1..last at npts points (r[i], t[i]) into out[i][1..last], the very floats
+    // (terms beyond count print evalZern's message and give 0); the two terms of a pair share
+    // their radial sum.
+    void evalZernTerms(int last, int npts, const float* r, const float* t, float* const* out) const;
     // Writes w * term j over the disc of radius R around (xr, xc) (elements with d^2 <= R^2 + 0.5)
     // and 0 in the rest of its bounding square.
     void set_single(Array<float>& a, int xr, int xc, float R, int j, float w) const;
@@ -66,6 +70,9 @@ public:
     // output arrays must not overlap the inputs or each other.
     int gradJacobian(int j, int count, const float* x, const float* y, float* gx, float* gy, float* lap,
                      float* det) const;
+
+    // Terms j and i have the same order, norm and radial coefficients.
+    bool sameTerm(int j, int i) const;
 
     Vector<int> radial_order;      // n of each term, 1..T+1
     Vector<int> azimuthal_order;   // m of each term, 1..T+1
