@@ -84,6 +84,12 @@ template <class T> void applyRotations(T** a, int m, int n, const std::vector<Ro
     }
 }
 
+// sum[j] += f * row[j], j = from..to; sum is work space, never a row of the matrix.
+template <class T> inline void addScaledRow(T* __restrict sum, const T* __restrict row, T f, int from, int to)
+{
+    for (int j = from; j <= to; j++) sum[j] += f * row[j];
+}
+
 // The column reflection of step i: divides a[i..m][i] by scale (its absolute sum, not 0), sets g
 // and leaves in mult[i+1..n] the multiplier of column i in the update of each later column.
 template <class T> void columnReflection(T** a, int m, int n, int i, T scale, T& g, T* mult)
@@ -99,16 +105,12 @@ template <class T> void columnReflection(T** a, int m, int n, int i, T scale, T&
     T h = f * g - s;
     a[i][i] = f - g;
     for (int j = l; j <= n; j++) mult[j] = 0;
-    for (int k = i; k <= m; k++) {
-        const T* ak = a[k];
-        const T aki = ak[i];
-        for (int j = l; j <= n; j++) mult[j] += aki * ak[j];
-    }
+    for (int k = i; k <= m; k++) addScaledRow(mult, a[k], a[k][i], l, n);
     for (int j = l; j <= n; j++) mult[j] = mult[j] / h;
 }
 
 // The column reflection applied to row k (columns i+1..n), column i then scaled back.
-template <class T> inline void columnUpdate(T* ak, int i, int n, const T* mult, T scale)
+template <class T> inline void columnUpdate(T* __restrict ak, int i, int n, const T* __restrict mult, T scale)
 {
     const T aki = ak[i];
     for (int j = i + 1; j <= n; j++) ak[j] += mult[j] * aki;
@@ -263,10 +265,7 @@ template <class T> void accumulateLeft(T** a, int m, int n, const T* w, T* sum, 
             if (reflect) columnUpdate(ak, i, n, sum, g);
             else ak[i] = 0;
             if (k == i) ++ak[i];
-            if (i > 1) {
-                const T akp = ak[i - 1];
-                for (int j = i; j <= n; j++) next[j] += akp * ak[j];
-            }
+            if (i > 1) addScaledRow(next, ak, ak[i - 1], i, n);
         }
         std::swap(sum, next);
     }
