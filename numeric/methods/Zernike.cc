@@ -35,7 +35,7 @@ void writePolynomial(std::ostream& os, const Array<double>& coef, int j, int n, 
 
 // The radial polynomial of coefficient row c (order n) at r > 0, in double: p = (r^2)^(n/2), times
 // r for odd n, r^2 formed in single precision; the terms k = n, n-2, ... until the first zero
-// coefficient, p divided by r^2 (times 1/r^2) from one to the next.
+// coefficient, p multiplied by 1/r^2 from one term to the next.
 double radialSum(const double* c, int n, float r)
 {
     double r2 = double(r * r);

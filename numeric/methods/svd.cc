@@ -35,8 +35,8 @@ template <class T> inline bool negligible(T x, T anorm)
 
 }  // namespace
 
-// The decomposition in named steps.  Every pass over the m rows of a runs along the rows, the
-// order the storage has: sums that the straightforward kernel forms column by column are formed
+// The decomposition in named steps.  Every pass over the m rows of a visits them in storage
+// order, a row at a time: sums that the straightforward kernel forms column by column are formed
 // for all columns at once, one accumulator per column, each still adding its terms in the order
 // k = i..m, and the rotations of the diagonalisation, which never feed back into w or rv1, are
 // recorded and applied to U in one pass at the end.  Each element of a, w and v thus sees the same
