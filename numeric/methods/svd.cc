@@ -176,7 +176,8 @@ template <class T> T bidiagonalise(T** a, int m, int n, T* w, T* rv1, T* mult)
 {
     T g = 0, scale = 0, anorm = 0;
     double next = 0.0;   // sum of |a[k][i]|, k = i..m, for the coming step i
-    for (int k = 1; k <= m; k++) next += std::fabs(double(a[k][1]));
+    if (n >= 1)
+        for (int k = 1; k <= m; k++) next += std::fabs(double(a[k][1]));
     for (int i = 1; i <= n; i++) {
         const int l = i + 1;
         rv1[i] = scale * g;
