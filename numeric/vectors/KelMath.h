@@ -77,6 +77,8 @@ struct Cmplx {
     bool operator<=(const Cmplx& o) const { return modsq() <= o.modsq(); }
     bool operator>=(const Cmplx& o) const { return modsq() >= o.modsq(); }
 };
+// libfft (fft/fft.h) only declares Cmplx and takes Cmplx<float> arrays as (re, im) float pairs.
+static_assert(sizeof(Cmplx<float>) == 2 * sizeof(float), "Cmplx<float> must be an (re, im) pair");
 
 // Selects the real view of a complex value.
 enum CmplxPart { CmplxAmplitude = 0, CmplxPhase = 1, CmplxReal = 2, CmplxImag = 3, CmplxPower = 4 };

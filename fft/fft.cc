@@ -14,10 +14,6 @@
 #include <cstring>
 #include <fftw3.h>
 
-#include "vectors/KelMath.h"
-
-static_assert(sizeof(Cmplx<float>) == sizeof(fftwf_complex), "Cmplx<float> must be an (re, im) pair");
-
 namespace {
 
 enum Kind { Real, Complex };

@@ -10,6 +10,9 @@
 // Normalisation: forward is unscaled, the inverses divide by n, so forward then inverse is the
 // identity.  Plans are made once per size and direction and reused (single-threaded use only).
 // n < 1, or working storage that cannot be allocated, leaves a unchanged.
+// Cmplx<float> is libkel++'s complex element (vectors/KelMath.h): only declared here, so this
+// layer stands below the numeric library, and taken as n (re, im) pairs of floats in a row, the
+// layout of fftwf_complex (KelMath.h asserts its size).
 #pragma once
 
 template <class F> struct Cmplx;
