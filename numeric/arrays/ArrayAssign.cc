@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <iostream>
 #include <type_traits>
-#include "methods/Mask.h"
 
 namespace {
 
@@ -146,17 +145,10 @@ Array<float>& assign(Array<float>& d, const Array<char>& s, int whole) { return 
 Array<float>& assign(Array<float>& d, const Array<unsigned char>& s, int whole) { return convertArray(d, s, whole); }
 Array<float>& assign(Array<float>& d, const Array<short>& s, int whole) { return convertArray(d, s, whole); }
 Array<float>& assign(Array<float>& d, const Array<int>& s, int whole) { return convertArray(d, s, whole); }
-Array<float>& assign(Array<float>& d, const MaskArray& s, int whole)
-{
-    return convertArray(d, static_cast<const Array<short>&>(s), whole);
-}
 Array<short>& assign(Array<short>& d, const Array<unsigned char>& s, int whole) { return convertArray(d, s, whole); }
 Array<short>& assign(Array<short>& d, const Array<char>& s, int whole) { return convertArray(d, s, whole); }
 Array<short>& assign(Array<short>& d, const Array<float>& s, int whole) { return convertArray(d, s, whole); }
-Array<short>& assign(Array<short>& d, const MaskArray& s, int whole)
-{
-    return convertArray(d, static_cast<const Array<short>&>(s), whole);
-}
+Array<short>& assign(Array<short>& d, const Array<short>& s, int whole) { return convertArray(d, s, whole); }
 
 Array<float>& assign(Array<float>& d, const Array<Cmplx<float>>& s, CmplxPart part, int whole)
 {
@@ -178,11 +170,6 @@ Array<float>& assign(Array<float>& d, const Array<Cmplx<float>>& s, CmplxPart pa
         pd[i][j] = v;
     });
     return d;
-}
-
-Array<Cmplx<float>>& assign(Array<Cmplx<float>>& d, const MaskArray& s, CmplxPart part, int whole)
-{
-    return setPart(d, static_cast<const Array<short>&>(s), part, whole);
 }
 
 Array<Cmplx<float>>& assign(Array<Cmplx<float>>& d, const Array<short>& s, CmplxPart part, int whole)

@@ -7,8 +7,6 @@
 #include "vectors/KelMath.h"
 #include "arrays/ArrayT.h"
 
-class MaskArray;
-
 // Block copy: d(dr + i, dc + j) = s(sr + i, sc + j) as float for i < nrows, j < ncols.
 Array<float>& assign(Array<float>& d, int dr, int dc, int nrows, int ncols, const Array<char>& s, int sr, int sc);
 Array<float>& assign(Array<float>& d, int dr, int dc, int nrows, int ncols, const Array<short>& s, int sr, int sc);
@@ -16,17 +14,17 @@ Array<float>& assign(Array<float>& d, int dr, int dc, int nrows, int ncols, cons
 // Element-type conversion.  whole != 0: every element of d (0 where s has none); whole 0: the
 // common rectangle of s and d, and when it is empty "ArrayGeneric:: Arrays have no
 // intersection\n" then "Array Assign: No intersection\n" on stdout, d unchanged.  float takes
-// the value (int to the nearest float, a mask its code); short takes char sign-extended,
-// unsigned char zero-extended, float truncated toward zero and cut to 16 bits, a mask its code.
+// the value (int to the nearest float); short takes char sign-extended, unsigned char
+// zero-extended, short as it is, float truncated toward zero and cut to 16 bits.  The MaskArray
+// conversions (methods/Mask.h) are these on the mask's codes.
 Array<float>& assign(Array<float>& d, const Array<char>& s, int whole);
 Array<float>& assign(Array<float>& d, const Array<unsigned char>& s, int whole);
 Array<float>& assign(Array<float>& d, const Array<short>& s, int whole);
 Array<float>& assign(Array<float>& d, const Array<int>& s, int whole);
-Array<float>& assign(Array<float>& d, const MaskArray& s, int whole);
 Array<short>& assign(Array<short>& d, const Array<unsigned char>& s, int whole);
 Array<short>& assign(Array<short>& d, const Array<char>& s, int whole);
 Array<short>& assign(Array<short>& d, const Array<float>& s, int whole);
-Array<short>& assign(Array<short>& d, const MaskArray& s, int whole);
+Array<short>& assign(Array<short>& d, const Array<short>& s, int whole);
 
 // The real view `part` of each complex element (range as above, but an empty rectangle prints
 // only the intersection line): amplitude (root in double), phase (atan2 in double), real,
@@ -39,7 +37,6 @@ Array<float>& assign(Array<float>& d, const Array<Cmplx<float>>& s, CmplxPart pa
 // double), real gives (x, 0), imaginary (0, x).  A part outside 0..3 prints "Array<Cmplx<?> >
 // assign:: unanble to handle complex part enum <part>\n" on stderr and aborts, once the range has
 // an element.
-Array<Cmplx<float>>& assign(Array<Cmplx<float>>& d, const MaskArray& s, CmplxPart part, int whole);
 Array<Cmplx<float>>& assign(Array<Cmplx<float>>& d, const Array<short>& s, CmplxPart part, int whole);
 Array<Cmplx<float>>& assign(Array<Cmplx<float>>& d, const Array<float>& s, CmplxPart part, int whole);
 

@@ -303,3 +303,18 @@ Array<float>& MaskArray::interpolate(Array<float>& a, int niter) const
     }
     return a;
 }
+
+Array<float>& assign(Array<float>& d, const MaskArray& s, int whole)
+{
+    return assign(d, static_cast<const Array<short>&>(s), whole);
+}
+
+Array<short>& assign(Array<short>& d, const MaskArray& s, int whole)
+{
+    return assign(d, static_cast<const Array<short>&>(s), whole);
+}
+
+Array<Cmplx<float>>& assign(Array<Cmplx<float>>& d, const MaskArray& s, CmplxPart part, int whole)
+{
+    return assign(d, static_cast<const Array<short>&>(s), part, whole);
+}

@@ -9,6 +9,7 @@
 #include "vectors/KelMath.h"
 #include "vectors/VectorT.h"
 #include "arrays/ArrayT.h"
+#include "arrays/ArrayAssign.h"
 
 class MaskArray : public Array<short> {
 public:
@@ -70,3 +71,10 @@ public:
     // smae size\n" on stderr and exits -1.
     Array<float>& interpolate(Array<float>& a, int niter) const;
 };
+
+// The assign() conversions of arrays/ArrayAssign.h from a mask: each is the Array<short> one on
+// the codes (a float or a complex part takes the code, a short the code as it is).  Declared
+// here, beside the mask, so that arrays/ stays below methods/.
+Array<float>& assign(Array<float>& d, const MaskArray& s, int whole);
+Array<short>& assign(Array<short>& d, const MaskArray& s, int whole);
+Array<Cmplx<float>>& assign(Array<Cmplx<float>>& d, const MaskArray& s, CmplxPart part, int whole);
