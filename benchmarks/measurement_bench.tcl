@@ -10,7 +10,7 @@
 #
 #   mirvexsh benchmarks/measurement_bench.tcl ?LIBVQ? ?GENERATOR? ?RADII?
 #
-# LIBVQ defaults to $env(VQ_LIBRARY), GENERATOR (the fixture program make_defocused_pair) to
+# LIBVQ defaults to $env(VQ_LIBRARY), GENERATOR (the pair generator tools/make_defocused_pair) to
 # $env(MAKE_DEFOCUSED_PAIR); RADII to {50 64}.  The images (the instrument of scripts/run-example:
 # a 1 m telescope at f/5, 20 um pixels, defocused pupils of radius 40 pixels; 200 nm astigmatism,
 # 150 nm coma, 100 nm spherical) go to a temporary directory, removed at the end.
