@@ -2,7 +2,7 @@
 # runs this file).  Files go to a fresh temporary directory, removed at the end.  The children's
 # standard error is joined to their standard output, so that messages of the C++ code show in
 # the log instead of failing the file.
-#   mirvexsh all.tcl ?tcltest options?
+#   mirvexsh all.tcl ?tcltest options?   (-file NAME.test runs one file: one CTest entry each)
 # Environment: VQ_LIBRARY (libvq), TESSELTEST_LIBRARY (the test extension), FITSGEN (the
 # fixture writer), MAKE_DEFOCUSED_PAIR (the defocused-image generator, for the end-to-end
 # tests), MIRVEXWISH (the windowing shell, for the shell tests).
