@@ -56,6 +56,13 @@ TEST(ArrayConvert, ElementConversions)
     EXPECT_EQ(contents(fm), (Rows{{1, -2, 300}}));
     assign(s, m, 1);
     EXPECT_EQ(contents(s), (std::vector<std::vector<short>>{{1, -2, 300}}));
+
+    Array<short> t(0, 0, 1, 3);   // short to short, which the mask's conversion goes through
+    t = short(5);
+    assign(t, s, 0);
+    EXPECT_EQ(contents(t), (std::vector<std::vector<short>>{{-2, 300, 5}}));
+    assign(t, s, 1);
+    EXPECT_EQ(contents(t), (std::vector<std::vector<short>>{{-2, 300, 0}}));
 }
 
 TEST(ArrayConvert, WholeOrCommonRectangle)
