@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fitsio.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "tessel/FitsHeader.h"
 #include "tessel/KelArray.h"
@@ -34,6 +35,28 @@ static void codeForImageType(int equiv, int* code, int* datatype)
     case FLOAT_IMG: *code = VarFloat; *datatype = TFLOAT; break;
     default: *code = VarDouble; *datatype = TDOUBLE; break;
     }
+}
+
+// True when the file holds every pixel that its header claims, so that a small file cannot make
+// us allocate for a huge image; false with why set otherwise (or with *status for CFITSIO).
+static bool fileHoldsPixels(fitsfile* f, const char* path, const long naxes[2], int* status, std::string& why)
+{
+    int bitpix = 0;
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    fits_get_img_type(f, &bitpix, status);
+    fits_get_hduaddrll(f, &headStart, &dataStart, &dataEnd, status);
+    if (*status) return true;
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        why = std::string("cannot measure the file: ") + std::strerror(errno);
+        return false;
+    }
+    const long long bytes = bitpix < 0 ? -bitpix / 8 : bitpix / 8;
+    const long long room = st.st_size > dataStart ? (st.st_size - dataStart) / (bytes > 0 ? bytes : 1) : 0;
+    if (naxes[0] <= room / naxes[1]) return true;
+    why = "the header claims " + std::to_string(naxes[0]) + " x " + std::to_string(naxes[1]) +
+          " pixels, but the file holds only " + std::to_string(room);
+    return false;
 }
 
 int fitsReadImage(const char* path, FitsHeader& header, KelArrayData& out, std::string& why)
@@ -63,6 +86,8 @@ int fitsReadImage(const char* path, FitsHeader& header, KelArrayData& out, std::
     }
     if (status == 0 && !ours && (naxes[0] < 1 || naxes[1] < 1)) ours = "the image has no pixels";
     if (status == 0 && !ours && (naxes[0] > INT_MAX / naxes[1])) ours = "the image is too large";
+    std::string shortBy;
+    if (status == 0 && !ours && !fileHoldsPixels(f, path, naxes, &status, shortBy)) ours = shortBy.c_str();
     for (int k = 1; status == 0 && !ours && k <= nkeys; ++k) {
         char key[FLEN_KEYWORD], value[FLEN_VALUE], comment[FLEN_COMMENT];
         fits_read_keyn(f, k, key, value, comment, &status);
@@ -98,6 +123,30 @@ static bool structural(const std::string& key)
     return strncasecmp(key.c_str(), "NAXIS", 5) == 0;
 }
 
+// Writes n bytes to a fresh file beside path and renames it over path.  Returns null, or the
+// reason (errno's text) with nothing left behind.
+static const char* writeBeside(const char* path, const char* bytes, size_t n)
+{
+    std::string tmp = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(&tmp[0]);
+    if (fd < 0) return std::strerror(errno);
+    mode_t mask = umask(0);   // mkstemp makes 0600; give the mode a new file would have
+    umask(mask);
+    int err = fchmod(fd, 0666 & ~mask) ? errno : 0;
+    for (size_t done = 0; !err && done < n;) {
+        ssize_t w = write(fd, bytes + done, n - done);
+        if (w < 0 && errno != EINTR) err = errno;
+        if (w > 0) done += size_t(w);
+    }
+    if (close(fd) && !err) err = errno;
+    if (!err && std::rename(tmp.c_str(), path)) err = errno;
+    if (err) {
+        unlink(tmp.c_str());
+        return std::strerror(err);
+    }
+    return nullptr;
+}
+
 int fitsWriteImage(const char* path, const KelArrayData& data, const FitsHeader& header, std::string& why)
 {
     if (!path || !*path) {
@@ -118,20 +167,20 @@ int fitsWriteImage(const char* path, const KelArrayData& data, const FitsHeader&
     case VarUChar: bitpix = BYTE_IMG; datatype = TBYTE; break;
     default: why = fitsReason(path, 0, "no FITS pixel type for the element type"); return 1;
     }
-    // A fresh name beside path: CFITSIO creates only files that do not exist yet.
-    std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&tmp[0]);
-    if (fd < 0) {
-        why = fitsReason(path, 0, "cannot create a file beside it");
+    // CFITSIO builds the file in memory and never sees a file name (it would trim blanks and read
+    // its own syntax in it); we write the bytes under a fresh name beside path and rename that
+    // over path once complete, so path is either replaced whole or left alone, and nothing else
+    // stays behind.
+    size_t size = 2880;
+    void* buffer = std::malloc(size);
+    if (!buffer) {
+        why = fitsReason(path, 0, "not enough memory to build the file");
         return 1;
     }
-    close(fd);
-    unlink(tmp.c_str());
-
     fitsfile* f = nullptr;
     int status = 0;
     long naxes[2] = {data.generic->colCount(), data.generic->rowCount()};
-    fits_create_diskfile(&f, tmp.c_str(), &status);
+    fits_create_memfile(&f, &buffer, &size, 2880, std::realloc, &status);
     fits_create_img(f, bitpix, 2, naxes, &status);
     for (const FitsHeader::Card& c : header.getCards()) {
         if (status) break;
@@ -148,17 +197,21 @@ int fitsWriteImage(const char* path, const KelArrayData& data, const FitsHeader&
         }
     }
     fits_write_img(f, datatype, 1, naxes[0] * naxes[1], data.store->data_start_address(), &status);
+    LONGLONG headStart = 0, dataStart = 0, end = 0;   // end of the padded data: the file's length
+    fits_get_hduaddrll(f, &headStart, &dataStart, &end, &status);
     int closeStatus = 0;
     if (f) fits_close_file(f, &closeStatus);
     if (status == 0) status = closeStatus;
-    if (status == 0 && std::rename(tmp.c_str(), path) != 0) {
-        unlink(tmp.c_str());
-        why = fitsReason(path, 0, std::strerror(errno));
+    if (status == 0 && size_t(end) > size) status = MEMORY_ALLOCATION;
+    if (status) {
+        std::free(buffer);
+        why = fitsReason(path, status, nullptr);
         return 1;
     }
-    if (status) {
-        unlink(tmp.c_str());
-        why = fitsReason(path, status, nullptr);
+    const char* reason = writeBeside(path, static_cast<const char*>(buffer), size_t(end));
+    std::free(buffer);
+    if (reason) {
+        why = fitsReason(path, 0, reason);
         return 1;
     }
     return 0;
