@@ -266,9 +266,14 @@ int Mirvex::setVqPupilRad(float v)
 int Mirvex::setObscurationRatio(float v)
 {
     if (int rc = checkFitterFits(wavefrontRad_, v, numZern_)) return rc;
+    const float old = obscurationRatio_;
     obscurationRatio_ = v;
     basisChanged = 1;
-    allocSpace();
+    if (int rc = allocSpace()) {   // out of memory: basis, fitter and coefficients as they were
+        obscurationRatio_ = old;
+        basisChanged = 0;
+        return rc;
+    }
     return 0;
 }
 
@@ -278,9 +283,14 @@ int Mirvex::setNumZern(int n)
     if (n > 380) n = 380;
     if (n == numZern_) return 0;
     if (int rc = checkFitterFits(wavefrontRad_, obscurationRatio_, n)) return rc;
+    const int old = numZern_;
     numZern_ = n;
     basisChanged = 1;
-    allocSpace();
+    if (int rc = allocSpace()) {   // out of memory: basis, fitter and coefficients as they were
+        numZern_ = old;
+        basisChanged = 0;
+        return rc;
+    }
     return 0;
 }
 

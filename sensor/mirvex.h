@@ -68,6 +68,7 @@ enum MirvexCode {
     MirvexGridTooSmall = 7,  // pupil arrays that would leave the solver's grid
     MirvexTooFewPixels = 8,  // a pupil annulus with fewer pixels than Zernike terms
     MirvexGone = 9,          // an attached image or a sub-array was deleted by name
+    MirvexNoMemory = 10,     // an array, the fitter or the solver could not be allocated
     MirvexConfigBase = 1048592   // setVqPupilRad's refusal; +1, +2: propagateConfig's missing images
 };
 
@@ -123,7 +124,8 @@ public:
     int setVqPupilRad(float v);              // 0 stored; MirvexConfigBase refused (v < 0)
     // The next two re-create basis, coefficient vectors and fitter at once (handing events).
     // They return 0, or MirvexTooFewPixels / MirvexGridTooSmall (errorText() says why) with
-    // nothing changed: the pupil annulus must hold at least as many pixels as terms.
+    // nothing changed: the pupil annulus must hold at least as many pixels as terms; or
+    // MirvexNoMemory when basis or fitter cannot be allocated (nothing changed either).
     int setObscurationRatio(float v);
     int setNumZern(int n);                   // n clamped to 1..380
     int setFeedbackGain(float g);            // 0 stored; 1 refused (g < 0, g > 1, not a number)
@@ -136,12 +138,16 @@ public:
     // Sizes everything for the radius R (pending changes are carried out even when R is the
     // current radius).  0; or MirvexGridTooSmall when the fourth mask radius would make the
     // pupil arrays leave the working grid, MirvexTooFewPixels when the annulus cannot carry the
-    // fit: both refuse R and change nothing.  Hands events while building the fitter.
+    // fit: both refuse R and change nothing; MirvexNoMemory when an array, the fitter or the
+    // solver cannot be allocated: the old radius is restored with its fitter and solver (the
+    // arrays come back zero-filled).  Hands events while building the fitter.
     int setWavefrontRad(int R);
-    int allocSpace();                        // carries out the pending flags; 0
+    // Carries out the pending flags; 0, or MirvexNoMemory (errorText() names what) with the
+    // flags of the unfinished steps still set and the old basis and fitter kept.
+    int allocSpace();
     int setMaskRad();                        // the default radii; 0
     int setMaskRad(float a, float b, float c, float d);   // 0, or 1 at the first decreasing pair
-    int generateMask();                      // mask codes, solver and pupil mask; 0
+    int generateMask();                      // mask codes, solver, pupil mask; 0 or MirvexNoMemory
     // 0; 10 pixel size not positive, 14 focal ratio below 1; MirvexConfigBase + 1 (+ 2) image 1
     // (2) missing; MirvexNoFocus for an image without a numeric "FOCUS" (the radius is then
     // needed).  Writes "WARNING PUPIL RADIUS DISAGREEMENT\n" on stderr (see mirvexFunc.cc).
@@ -242,6 +248,7 @@ private:
     void freeNumeric();
     void releaseObjects();
     int fail(int code, const std::string& text) { errText = text; return code; }
+    int sizeArray(KelArray* a, int lo, int hi);   // lo..hi square, zero-filled; 0 or MirvexNoMemory
     // The "FOCUS" value of attached image n into *F; 0, or MirvexNoFocus with errorText().
     int focusOf(int n, float* F);
     // Radius of the defocused pupil of an image at focus F (pixels).

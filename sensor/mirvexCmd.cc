@@ -21,7 +21,8 @@
  *     NAME already exists" as the result, and "Mirvex: create;" and the message in errorInfo.
  * Side effects: the command NAME and the arrays "NAME:signal" ... "NAME:pupil_mask".  A name
  *     of one of those arrays that is taken by another object is refused like NAME, so that no
- *     object of the script is replaced.
+ *     object of the script is replaced; a name of any other command gives "command NAME
+ *     already exists", so that no command of Tcl or the script is replaced.
  */
 int mirvexCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
 {
@@ -30,6 +31,8 @@ int mirvexCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
         msg = "Too few args for Mirvex\n";
     } else if (getKelTclObject(interp, argv[1])) {
         msg = std::string("object ") + argv[1] + " already exists";
+    } else if (kelCommandExists(interp, argv[1])) {
+        msg = std::string("command ") + argv[1] + " already exists";
     } else {
         const char mode = argc == 3 ? argv[2][0] : 'z';
         static const char* roles[] = {"signal", "im1", "im2", "sum", "wavefront", "mask", "pupil_mask",
@@ -38,6 +41,7 @@ int mirvexCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
         for (int i = 0; i < nroles && msg.empty(); ++i) {
             std::string sub = std::string(argv[1]) + ":" + roles[i];
             if (getKelTclObject(interp, sub.c_str())) msg = "object " + sub + " already exists";
+            else if (kelCommandExists(interp, sub.c_str())) msg = "command " + sub + " already exists";
         }
         if (msg.empty()) new Mirvex(interp, argv[1], mode);
     }
@@ -237,14 +241,16 @@ static int propagateConfig(Tcl_Interp* interp, KelTclObject* obj, int, const cha
 
 /* generateMask -- "s generateMask" (any arguments): rebuilds the region mask, the curvature
  *     solver and the pupil mask from the current mask radii and obscuration.
- * Results: 0; 1 when busy or a sub-array was deleted. */
+ * Results: 0; 1 when busy, a sub-array was deleted or the solver cannot be allocated (then
+ *     solvePoisson refuses until a generateMask succeeds). */
 static int generateMask(Tcl_Interp* interp, KelTclObject* obj, int, const char*[])
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (refuseWhenBusy(interp, m, "generateMask")) return 1;
     if (refuseWhenGone(interp, m, "generateMask")) return 1;
     int st = 0;
-    return m->checkNumericalError(interp, &st, "generateMask", "", m->generateMask());
+    const int rc = m->generateMask();
+    return m->checkNumericalError(interp, &st, "generateMask", rc ? m->errorText() : "", rc);
 }
 
 // ---------------------------------------------------------------------------------------------

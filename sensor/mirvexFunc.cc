@@ -51,15 +51,48 @@ int Mirvex::setWavefrontRad(int R)
                                      "within the working grid %d..%d of radius %d; set smaller mask radii first",
                                      double(maskRad[3]), h, h, org, top, R));
         if (int rc = checkFitterFits(R, obscurationRatio_, numZern_)) return rc;
+        const int oldR = wavefrontRad_, oldSize = arraySize_, oldOrigin = origin, oldHalf = half;
         wavefrontRad_ = R;
         radiusChanged = 1;
         arraySize_ = size;
         origin = org;
         half = h;
         reallocArrays = 1;
+        if (int rc = allocSpace()) {
+            // Out of memory: back to the old radius with its arrays, fitter and solver (the
+            // arrays' contents are lost; the configuration and coefficients stay).
+            const std::string why = errText;
+            wavefrontRad_ = oldR;
+            arraySize_ = oldSize;
+            origin = oldOrigin;
+            half = oldHalf;
+            if (oldR > 0) {
+                radiusChanged = reallocArrays = 1;
+                allocSpace();
+            } else {   // never sized before: back to a new sensor's 2 x 2 arrays, no fitter or solver
+                radiusChanged = reallocArrays = basisChanged = 0;
+                delete fitter;
+                delete solver;
+                fitter = nullptr;
+                solver = nullptr;
+                KelArray* arrays[] = {signal, im1, im2, sum, wavefront, mask, pupilMask,
+                                      gradx, grady, first, second, subwave};
+                for (KelArray* a : arrays)
+                    if (a) a->allocStorage(0, 1, 0, 1);
+            }
+            return fail(rc, why);
+        }
+        return 0;
     }
-    allocSpace();
-    return 0;
+    return allocSpace();
+}
+
+// Re-dimensions array a (zero-filled); 0, or MirvexNoMemory with a message naming it.
+int Mirvex::sizeArray(KelArray* a, int lo, int hi)
+{
+    if (a->allocStorage(lo, hi, lo, hi) == 0) return 0;
+    return fail(MirvexNoMemory, mirvexFormat("not enough memory for the array %s (%d x %d elements)", a->getName(),
+                                             hi - lo + 1, hi - lo + 1));
 }
 
 int Mirvex::allocSpace()
@@ -67,44 +100,79 @@ int Mirvex::allocSpace()
     const int R = wavefrontRad_;
     int rebuild = 0;
     if (reallocArrays) {
-        reallocArrays = 0;
         KelArray* pupil[] = {im1, im2, sum, signal, mask, pupilMask};
-        for (KelArray* a : pupil) a->allocStorage(-half, half, -half, half);
-        wavefront->allocStorage(origin, origin + arraySize_ - 1, origin, origin + arraySize_ - 1);
+        for (KelArray* a : pupil)
+            if (int rc = sizeArray(a, -half, half)) return rc;
+        if (int rc = sizeArray(wavefront, origin, origin + arraySize_ - 1)) return rc;
+        reallocArrays = 0;
         rebuild = 1;
     }
     if (radiusChanged) {
         if (correctionMode == 'w') {
             const int h2 = truncRadius(float(R) * maskRad[2]) + 2;
             KelArray* grads[] = {gradx, grady, first, second};
-            for (KelArray* a : grads) a->allocStorage(-h2, h2, -h2, h2);
-            subwave->allocStorage(origin, origin + arraySize_ - 1, origin, origin + arraySize_ - 1);
+            for (KelArray* a : grads)
+                if (int rc = sizeArray(a, -h2, h2)) return rc;
+            if (int rc = sizeArray(subwave, origin, origin + arraySize_ - 1)) return rc;
         }
         rebuild = 1;
     }
-    if (basisChanged) {
-        delete zernike;
-        zernike = new Zernike(numZern_);
-        delete fit;
-        delete corrected;
-        fit = new Vector<float>(1, numZern_);
-        corrected = new Vector<float>(1, numZern_);
-    }
     if (radiusChanged || basisChanged) {
+        // The new basis and fitter are made before the old ones go, so that a failure leaves
+        // the coefficients and the fitter as they were.
+        Zernike* z = zernike;
+        Vector<float>* newFit = fit;
+        Vector<float>* newCorrected = corrected;
+        if (basisChanged) {
+            z = new Zernike(numZern_);
+            newFit = new Vector<float>(1, numZern_);
+            newCorrected = new Vector<float>(1, numZern_);
+            if (newFit->get_err() || newCorrected->get_err()) {
+                delete z;
+                delete newFit;
+                delete newCorrected;
+                return fail(MirvexNoMemory, mirvexFormat("not enough memory for %d Zernike coefficients", numZern_));
+            }
+        }
         // The fitter's construction hands events: nobody may reach the old one meanwhile.
         LsqFitZern* old = fitter;
         fitter = nullptr;
-        delete old;
+        LsqFitZern* made = nullptr;
         const float e = obscurationRatio_;
-        if (R > 0 && checkFitterFits(R, e, numZern_) == 0)
-            fitter = new LsqFitZern(zernike, float(R) * e, float(R), numZern_);
+        if (R > 0 && checkFitterFits(R, e, numZern_) == 0) {
+            made = new LsqFitZern(z, float(R) * e, float(R), numZern_);
+            if (made->status == 4) {
+                const int npix = made->npix;
+                delete made;
+                fitter = old;
+                if (basisChanged) {
+                    delete z;
+                    delete newFit;
+                    delete newCorrected;
+                }
+                return fail(MirvexNoMemory,
+                            mirvexFormat("not enough memory for the Zernike fit of %d terms over the %d pixels "
+                                         "of the pupil of radius %d",
+                                         numZern_, npix, R));
+            }
+        }
+        delete old;
+        fitter = made;
+        if (basisChanged) {
+            delete zernike;
+            delete fit;
+            delete corrected;
+            zernike = z;
+            fit = newFit;
+            corrected = newCorrected;
+        }
         M(pupilMask).set_circular(0.0f, 0.0f, 0.0f, float(R), 1);
     }
     radiusChanged = 0;
     basisChanged = 0;
     if (rebuild) {
         setMaskRad();
-        generateMask();
+        return generateMask();
     }
     return 0;
 }
@@ -161,14 +229,21 @@ int Mirvex::generateMask()
     PoissonVq* old = solver;
     solver = nullptr;
     delete old;
-    // Before the radius is set there is no grid to solve on; solvePoisson then refuses.
-    if (arraySize_ > 0) {
-        solver = new PoissonVq(origin, origin + arraySize_ - 1, mk);
-        solver->iterations = 3;
-    }
     MaskArray& pm = M(pupilMask);
     pm = short(0);
     pm.set_circular(0.0f, 0.0f, R * e, R, 1);
+    // Before the radius is set there is no grid to solve on; solvePoisson then refuses.
+    if (arraySize_ > 0) {
+        PoissonVq* made = new PoissonVq(origin, origin + arraySize_ - 1, mk);
+        if (made->mask.get_err() || made->curvature.get_err() || made->grad_row.get_err() ||
+            made->grad_col.get_err() || made->work.get_err() || made->result.get_err() || made->u_squared.get_err()) {
+            delete made;
+            return fail(MirvexNoMemory, mirvexFormat("not enough memory for the curvature solver on %d x %d elements",
+                                                     arraySize_, arraySize_));
+        }
+        solver = made;
+        solver->iterations = 3;
+    }
     return 0;
 }
 

@@ -33,6 +33,10 @@ VqImage::VqImage(Tcl_Interp* interp, const char* name, const char* path)
     case VarUChar: {
         ArrayGeneric* g = getArray();
         Array<float>* f = new Array<float>(g->rowLow(), g->rowHigh(), g->colLow(), g->colHigh());
+        if (f->get_err()) {   // out of memory: status() refuses the image (vq_image says so)
+            setData(f);
+            break;
+        }
         if (getType() == VarShort) assign(*f, *static_cast<Array<short>*>(getStorage()), 0);
         else if (getType() == VarInt) assign(*f, *static_cast<Array<int>*>(getStorage()), 0);
         else assign(*f, *static_cast<Array<unsigned char>*>(getStorage()), 0);
@@ -140,6 +144,7 @@ int VqImage::setTransferScale(float v)
 int VqImage::setOverSample(int n)
 {
     if (n <= 0) return 1;
+    if (n > kMaxOverSample) return 2;
     overSample = n;
     return 0;
 }

@@ -21,6 +21,11 @@ class Zernike;
 
 int vqImageCmd(ClientData clientData, Tcl_Interp* interp, int argc, const char* argv[]);
 
+// Most sub-samples per pupil-grid pixel in each direction.  The mapping costs o^2 reads per
+// pixel: at the largest radius (1024) one signal takes about 2 s + 0.36 s o^2 on a current core,
+// so 4 keeps a measurement under ten seconds; larger values only hang the telescope loop.
+constexpr int kMaxOverSample = 4;
+
 class VqImage : public KelArray {
 public:
     VqImage(Tcl_Interp* interp, const char* name, const char* path);
@@ -38,6 +43,7 @@ public:
     Array<float>* getImage() { return image; }
     KelTclVector* getHistVector() { return histVector; }
     float getXc() const { return xc; }
+    int hasRefusedPixels() const { return refusedPixels; }   // a pixel type no image takes
     float getYc() const { return yc; }
     float getRad() const { return rad; }
     float getMean() const { return mean; }
@@ -52,12 +58,14 @@ public:
     int getFocus(float* v);
 
     int setTransferScale(float v);   // v > 0 stored, 0; else 1
-    int setOverSample(int n);        // n > 0 stored, 0; else 1
+    int setOverSample(int n);        // 0 < n <= kMaxOverSample stored, 0; n <= 0: 1; n too large: 2
     void setImageFlip(int v);        // 1 for any nonzero v
     // Centre search (vqimageFunc.cc).  r > 0 is the expected pupil radius in pixels, which then
     // sets the threshold; r <= 0 leaves it to a random-probe descent over the histogram.
     // Returns 0; 17 when all pixels are equal (nothing changes); 18 when no pixel lies above the
-    // threshold (the centre, radius and mean keep their values).
+    // threshold (the centre, radius and mean keep their values); 19 when the pixel values give
+    // no histogram (a range beyond single precision or an infinite pixel; centre, radius, mean
+    // and the last histogram unchanged); 20 when there is no memory for a working copy.
     int findCenter(float r);
     int setCenter(float x, float y);       // within the bounds: stored, 0; else 1, unchanged
     int shiftCenter(float dx, float dy);   // moves the centre (the other way when mirrored); 0

@@ -6,11 +6,25 @@
 #include <cstring>
 #include <string>
 
+// "" when NAME and "NAME:hist" are free for a new image, else the message: NAME must name no
+// command at all, "NAME:hist" nothing but a vector (the one an earlier image of that name left).
+static std::string nameTaken(Tcl_Interp* interp, const char* name)
+{
+    if (kelCommandExists(interp, name)) return std::string("command ") + name + " already exists";
+    std::string hist = std::string(name) + ":hist";
+    if (!kelCommandExists(interp, hist.c_str())) return "";
+    KelTclObject* h = getKelTclObject(interp, hist.c_str());
+    if (h && std::strcmp(h->classString(), "KelTclVector") == 0) return "";
+    return (h ? "object " : "command ") + hist + " already exists";
+}
+
 /*
  * vqImageCmd -- "vq_image NAME file PATH" or "vq_image NAME TEMPLATE".
  * Results: TCL_OK with an empty result when the image was made; TCL_ERROR with the result
  *     "VqImage: create " + message, the same text in errorInfo, when the argument count is wrong,
- *     NAME already names an object, the third word is not "file", the template is missing or no
+ *     NAME already names an object or another command ("command NAME already exists"),
+ *     "NAME:hist" names anything but a vector, the third word is not "file",
+ *     the pixels do not fit in memory ("not enough memory for the pixels of PATH\n"), the template is missing or no
  *     plain array, or the image cannot be made.
  * Side effects: creates the image NAME and the vector "NAME:hist" (the vector also when the FITS
  *     file cannot be used); an image that fails its status check is deleted again.
@@ -24,12 +38,17 @@ int vqImageCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
         msg = "Expected 2 or 3 args";
     } else if (getKelTclObject(interp, argv[1])) {
         msg = std::string("object ") + argv[1] + " already exists";
+    } else if (std::string taken = nameTaken(interp, argv[1]); !taken.empty()) {
+        msg = taken;
     } else if (argc == 4) {
         if (std::strcmp(argv[2], "file") != 0) {
             msg = std::string("Expected arg 2 to be \"file\" got ") + argv[2];
         } else {
             img = new VqImage(interp, argv[1], argv[3]);
-            if ((status = img->status(0))) msg = std::string("Coudn't find file ") + argv[3] + ", or bad format\n";
+            if ((status = img->status(0)) == 1 && !img->hasRefusedPixels())
+                msg = std::string("not enough memory for the pixels of ") + argv[3] + "\n";
+            else if (status)
+                msg = std::string("Coudn't find file ") + argv[3] + ", or bad format\n";
         }
     } else {
         KelTclObject* t = getKelTclObject(interp, argv[2]);
@@ -39,7 +58,10 @@ int vqImageCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
             msg = std::string("Template should have class 'KelArray': had class ") + t->classString();
         } else {
             img = new VqImage(interp, argv[1], static_cast<KelArray*>(t));
-            if ((status = img->status(0))) msg = std::string("Coudn't initialise from ") + argv[2] + "\n";
+            if ((status = img->status(0)) == 1)
+                msg = std::string("not enough memory for a copy of ") + argv[2] + "\n";
+            else if (status)
+                msg = std::string("Coudn't initialise from ") + argv[2] + "\n";
         }
     }
     if (img && status) img->deleteEventually();
@@ -93,7 +115,8 @@ static int defocus(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* 
  *     count it only reports.
  * Results: KEL_RESULT_SET with "xc %g yc %g radius %g"; 1 for a number that does not parse, a
  *     failed search ("got error 17\n": all pixels equal; "got error 18: ..." no pixel above
- *     the threshold) and a centre outside the image ("Co-ordinates are out of range").
+ *     the threshold; "got error 19: ..." pixel values whose range gives no histogram) and a
+ *     centre outside the image ("Co-ordinates are out of range").
  * Side effects: a search refreshes the histogram and "NAME:hist".
  */
 static int center(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* argv[])
@@ -107,6 +130,14 @@ static int center(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* a
         if (code == 18)
             return im->setErrMsg(interp, "center",
                                  "got error 18: no pixel lies above the threshold; centre and radius unchanged\n");
+        if (code == 19)
+            return im->setErrMsg(interp, "center",
+                                 "got error 19: the pixel values give no histogram (their range exceeds single "
+                                 "precision, or a pixel is not finite); centre and radius unchanged\n");
+        if (code == 20)
+            return im->setErrMsg(interp, "center",
+                                 "got error 20: not enough memory for a copy of the image; centre and radius "
+                                 "unchanged\n");
         if (code) {
             char msg[64];
             std::snprintf(msg, sizeof msg, "got error %d\n", code);
@@ -163,7 +194,8 @@ static int transferScale(Tcl_Interp* interp, KelTclObject* obj, int argc, const 
  * overSample -- "NAME overSample" reports the sub-samples per pupil-grid pixel; "NAME
  *     overSample N" sets them, N > 0.
  * Results: KEL_RESULT_SET with the integer; 0 after a change; 1 for a value that does not parse,
- *     N <= 0 ("bad scale", nothing changes) and more arguments ("Expect 0 or 1 args").
+ *     N <= 0 ("bad scale"), N > kMaxOverSample ("at most 4 sub-samples per pixel ...") and more
+ *     arguments ("Expect 0 or 1 args"); nothing changes on an error.
  */
 static int overSample(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* argv[])
 {
@@ -173,6 +205,11 @@ static int overSample(Tcl_Interp* interp, KelTclObject* obj, int argc, const cha
     if (argc != 3) return im->setErrMsg(interp, "overSample", "Expect 0 or 1 args");
     int n = 0;
     if (im->getInt(interp, &st, &n, argv[2], "overSample")) return st;
+    if (n > kMaxOverSample) {
+        std::string msg = std::string("at most ") + std::to_string(kMaxOverSample) +
+                          " sub-samples per pixel (more would make one measurement take minutes), got " + argv[2];
+        return im->setErrMsg(interp, "overSample", msg.c_str());
+    }
     return im->checkNumericalError(interp, &st, "overSample", "bad scale", im->setOverSample(n));
 }
 

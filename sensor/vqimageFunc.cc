@@ -70,15 +70,23 @@ int VqImage::findCenter(float r)
     max = hi;
     if (min == max) return 17;
 
-    delete histogram;
+    // Pixels so far apart that their range overflows single precision (or an infinite one)
+    // give no histogram; the search fails rather than going on without one.
     float range = max - min;
-    histogram = new Histogram(min, max, range * 0.00390625f);
+    Histogram* h = new Histogram(min, max, range * 0.00390625f);
+    if (h->last < 0 || h->get_err()) {
+        delete h;
+        return 19;
+    }
+    delete histogram;
+    histogram = h;
     histogram->add_to(*image);
     if (histVector && !histVector->isDeleted() && histVector->getFloatVector())
         assign(*histVector->getFloatVector(), *histogram);
 
     const float oldXc = xc, oldYc = yc, oldRad = rad, oldMean = mean;
     Array<float> w(*image);
+    if (w.get_err()) return 20;   // no memory for the thresholded copy
     int empty = centreFromThreshold(histogram->midValueOfStep(descendToThresholdBin(*histogram)), w);
     if (r > 0.0f) {
         int count = int(double(r) * kPi * double(r));

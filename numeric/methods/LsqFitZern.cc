@@ -33,6 +33,11 @@ LsqFitZern::LsqFitZern(const Zernike* basis, float rIn, float rOut, int n)
 
     // Radius and angle of every annulus pixel, once for all terms.
     Vector<float> rho(1, npix), theta(1, npix);
+    if (design->get_err() || v->get_err() || w->get_err() || data->get_err() || solution->get_err() ||
+        rho.get_err() || theta.get_err()) {
+        status = 4;   // out of memory: nothing may be written into the arrays
+        return;
+    }
     float* pr = rho.vectorData();
     float* pt = theta.vectorData();
     int k = 0;

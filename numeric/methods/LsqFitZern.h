@@ -7,7 +7,8 @@
 // wanted.  The basis is read only during construction.
 //
 // status: 0 usable; 1 more terms asked for than the basis holds; 2 fewer than 2 pixels in the
-// annulus.  Nothing is printed for either; the owned objects exist only with status 0.  More terms
+// annulus; 4 a matrix or vector could not be allocated (the vector reports it on stderr).
+// Nothing more is printed; the owned objects are usable only with status 0.  More terms
 // than pixels end the process in the decomposition (svd.h).
 //
 // The constructor hands pending events to Tcl (Tcl_DoOneEvent(-1), never waits) before each row
@@ -28,7 +29,7 @@ public:
     LsqFitZern& operator=(const LsqFitZern&) = delete;
 
     // Fits the annulus around element (xr, xc) of a (pixels outside a read 0) and assigns the
-    // coefficients to *out (vector assignment: common index range).  Returns 0; status 1 or 2
+    // coefficients to *out (vector assignment: common index range).  Returns 0; status 1, 2 or 4
     // without touching out; or 3 after printing "Incorrect number of pixels <found> should be
     // <npix>\n" on stdout, the fit still made.
     int getFit(Array<float>& a, int xr, int xc, Vector<float>* out);

@@ -90,8 +90,8 @@ KelArray::KelArray(Tcl_Interp* interp, const char* name, const char* file)
     : KelTclObject(interp, name, "KelArray"), path(file ? file : ""), kstatus(0)
 {
     if (!hash_defined) initCommandHash();
-    if (fitsReadImage(path.c_str(), header, data, why)) {
-        kstatus = 4;
+    if (int rc = fitsReadImage(path.c_str(), header, data, why)) {
+        kstatus = rc == 2 ? 1 : 4;
         std::fprintf(stderr, "KelArray: %s\n", why.c_str());
         std::fflush(stderr);
     }
@@ -161,7 +161,8 @@ MaskArray* KelArray::getMaskArray()
 int KelArray::allocStorage(int lo1, int hi1, int lo2, int hi2)
 {
     if (lo1 > hi1 || lo2 > hi2) return 3;
-    if (!data.store) {
+    if (!data.store || kelArrayDataError(data)) {   // none yet, or a failed re-dimensioning
+        kelFreeArrayData(data);
         data = kelNewArrayData(data.code, lo1, hi1, lo2, hi2);
         if (!data.store) return 2;
         return kelArrayDataError(data);

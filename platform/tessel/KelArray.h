@@ -3,7 +3,8 @@
 // the FITS header it came with (empty for arrays made from bounds or a template).
 //
 // Construction never aborts and never throws; status(0) tells the outcome:
-//   0 usable; 1 storage could not be had (or the command could not be created); 2 an unknown
+//   0 usable; 1 storage could not be had (also for a FITS file's pixels, statusText() then
+//   saying so; or the command could not be created); 2 an unknown
 //   element-type code; 3 bounds without elements (lo > hi); 4 the FITS file could not be read
 //   (statusText() says why; the reason also goes to stderr as "KelArray: FITS file ...");
 //   5 the template array is missing or unusable; other values the array's own error state.

@@ -137,6 +137,12 @@ int KelTclObject::dispatch(ClientData cd, Tcl_Interp* ip, int argc, const char* 
     return TCL_ERROR;
 }
 
+int kelCommandExists(Tcl_Interp* interp, const char* name)
+{
+    Tcl_CmdInfo info;
+    return interp && name && Tcl_GetCommandInfo(interp, name, &info) ? 1 : 0;
+}
+
 KelTclObject* getKelTclObject(Tcl_Interp* interp, const char* name)
 {
     Tcl_CmdInfo info;

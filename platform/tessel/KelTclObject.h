@@ -105,6 +105,10 @@ private:
     KelTclObject& operator=(const KelTclObject&) = delete;
 };
 
+// 1 when name is a command of interp (an object or any other command), else 0.  Creation
+// commands refuse such names: the object's command would replace the other one.
+int kelCommandExists(Tcl_Interp* interp, const char* name);
+
 // The object registered under name in interp, or null (also for commands that are no objects
 // and for objects already in phase 1 of their deletion).
 KelTclObject* getKelTclObject(Tcl_Interp* interp, const char* name);

@@ -71,6 +71,7 @@ int fitsReadImage(const char* path, FitsHeader& header, KelArrayData& out, std::
     int status = 0, naxis = 0, equiv = 0, nkeys = 0;
     long naxes[2] = {0, 0};
     const char* ours = nullptr;
+    bool noMemory = false;
 
     fits_open_diskfile(&f, path, READONLY, &status);
     fits_get_img_dim(f, &naxis, &status);
@@ -99,6 +100,7 @@ int fitsReadImage(const char* path, FitsHeader& header, KelArrayData& out, std::
         out = kelNewArrayData(code, 1, int(naxes[1]), 1, int(naxes[0]));
         if (kelArrayDataError(out)) {
             ours = "not enough memory for the pixels";
+            noMemory = true;
         } else {
             long first[2] = {1, 1};
             fits_read_pix(f, datatype, first, naxes[0] * naxes[1], nullptr, out.store->data_start_address(),
@@ -111,7 +113,7 @@ int fitsReadImage(const char* path, FitsHeader& header, KelArrayData& out, std::
     why = fitsReason(path, status, ours);
     kelFreeArrayData(out);
     header.clear();
-    return 1;
+    return noMemory ? 2 : 1;
 }
 
 static bool structural(const std::string& key)

@@ -11,7 +11,8 @@ struct KelArrayData;
 // Reads the primary HDU of path, which must be a 2-D image of at least one pixel: every header
 // card into header (cleared first), the pixels into a new array in out (rows 1..NAXIS2, columns
 // 1..NAXIS1, file order; element type as KelArray.h tells).  Returns 0, or 1 with why set and
-// out without storage.
+// out without storage (2 when the pixels could not be allocated).  A header that claims more
+// pixels than the file holds is refused before anything is allocated.
 int fitsReadImage(const char* path, FitsHeader& header, KelArrayData& out, std::string& why);
 
 // Writes the array as the primary image of a new file path (BITPIX from the element type:
