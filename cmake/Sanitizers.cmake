@@ -7,3 +7,12 @@ if(KEL_SANITIZE)
                         -Og -g1)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# KEL_FUZZ=ON (clang only) builds everything with ASan, UBSan and libFuzzer's coverage hooks,
+# for the target tests/fuzz/fits_fuzzer (scripts/fuzz).
+option(KEL_FUZZ "Build the libFuzzer target fits_fuzzer with clang, ASan and UBSan" OFF)
+if(KEL_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined -O1 -g1)
+    add_link_options(-fsanitize=address,undefined)
+endif()
