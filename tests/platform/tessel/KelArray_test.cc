@@ -169,12 +169,13 @@ TEST_F(KelArrayTest, AFailedWriteLeavesNothingBehind)
     eval(good.c_str());
     KelArray back(interp, "back", target.c_str());
     EXPECT_EQ(back.status(0), 0);
-    std::string ls = "ls '" + dir + "' | wc -l > '" + dir + "/count'";
+    // ls and the redirection run at once, so "count" may or may not be listed: leave it out.
+    std::string ls = "ls -A '" + dir + "' | grep -v '^count$' | wc -l > '" + dir + "/count'";
     ASSERT_EQ(std::system(ls.c_str()), 0);
     std::ifstream count(path("count"));
     int n = 0;
     count >> n;
-    EXPECT_EQ(n, 2);   // keep.fits and count
+    EXPECT_EQ(n, 1);   // keep.fits
 }
 
 TEST_F(KelArrayTest, ConstructionByCodeAndBounds)
