@@ -23,9 +23,9 @@ static std::string nameTaken(Tcl_Interp* interp, const char* name)
  * Results: TCL_OK with an empty result when the image was made; TCL_ERROR with the result
  *     "VqImage: create " + message, the same text in errorInfo, when the argument count is wrong,
  *     NAME already names an object or another command ("command NAME already exists"),
- *     "NAME:hist" names anything but a vector, the third word is not "file",
- *     the pixels do not fit in memory ("not enough memory for the pixels of PATH\n"), the template is missing or no
- *     plain array, or the image cannot be made.
+ *     "NAME:hist" names anything but a vector, the third word is not "file", the pixels do not
+ *     fit in memory ("not enough memory for the pixels of PATH\n"), the template is missing or
+ *     no plain array, or the image cannot be made.
  * Side effects: creates the image NAME and the vector "NAME:hist" (the vector also when the FITS
  *     file cannot be used); an image that fails its status check is deleted again.
  */
@@ -115,8 +115,9 @@ static int defocus(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* 
  *     count it only reports.
  * Results: KEL_RESULT_SET with "xc %g yc %g radius %g"; 1 for a number that does not parse, a
  *     failed search ("got error 17\n": all pixels equal; "got error 18: ..." no pixel above
- *     the threshold; "got error 19: ..." pixel values whose range gives no histogram) and a
- *     centre outside the image ("Co-ordinates are out of range").
+ *     the threshold; "got error 19: ..." pixel values whose range gives no histogram; "got
+ *     error 20: ..." no memory for a working copy) and a centre outside the image
+ *     ("Co-ordinates are out of range").
  * Side effects: a search refreshes the histogram and "NAME:hist".
  */
 static int center(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* argv[])
