@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "arrays/ArrayRead.h"
 #include "methods/Mask.h"
 
 int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, float s, float D,
@@ -47,9 +48,9 @@ int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, f
                 for (int v = 0; v < o; ++v) {
                     const double q = double(j) + double(2 * v + 1 - o) * u;
                     const float qf = float(q);
-                    const float gxv = g * gx.get(p, qf);
-                    const float gyv = g * gy.get(p, qf);
-                    const float J = g * first.get(p, qf) + gg * second.get(p, qf);
+                    const float gxv = g * fourPointRead(gx, p, qf);
+                    const float gyv = g * fourPointRead(gy, p, qf);
+                    const float J = g * fourPointRead(first, p, qf) + gg * fourPointRead(second, p, qf);
                     const double Pr = pd - double(gxv * fR);
                     const double Pc = q - double(gyv * fR);
                     float row, col;
@@ -68,7 +69,7 @@ int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, f
                         ++negative;
                         w = 0.0f;
                     }
-                    orow[k][j] += w * img.get(row, col);
+                    orow[k][j] += w * fourPointRead(img, row, col);
                 }
             }
         }

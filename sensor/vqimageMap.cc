@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+#include "arrays/ArrayRead.h"
 #include "methods/Mask.h"
 #include "methods/Zernike.h"
 #include "mirvex.h"
@@ -185,7 +186,7 @@ void readRow(MapJob& jb, const MapGrid& c, int k, int np, const RowBatch& b, int
                 ++jb.negative;
                 w = 0.0f;
             }
-            acc += w * jb.img->get(row, col);
+            acc += w * fourPointRead(*jb.img, row, col);
         }
         out[b.pixel[n]] = acc;
     }

@@ -1,6 +1,7 @@
 // ArrayT_inst.cc -- Array<T>: storage, element access, arithmetic, products, sampling,
 // differential operators, stack median and text form, instantiated for the eight element types.
 #include "arrays/ArrayT.h"
+#include "arrays/ArrayRead.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,14 +41,7 @@ template <class T>
 T fourPoint(const T& a00, const T& a10, const T& a01, const T& a11, float fx, float fy)
 {
     if constexpr (std::is_same<T, float>::value) {
-        // Pair sums and the fx, fy products in single precision; the (1 - f) products and the
-        // total in double.
-        const float s0 = a00 + a01, s1 = a10 + a11, s2 = a01 + a11, s3 = a00 + a10;
-        double t = double(s0) * (1.0 - fx);
-        t += double(s1 * fx);
-        t += double(s2 * fy);
-        t += double(s3) * (1.0 - fy);
-        return float(0.25 * t);
+        return fourPointFloat(a00, a10, a01, a11, fx, fy);
     } else if constexpr (std::is_same<T, double>::value) {
         const double t = (a00 + a01) * (1.0 - fx) + (a10 + a11) * double(fx) + (a01 + a11) * double(fy) +
                          (a00 + a10) * (1.0 - fy);

@@ -1,0 +1,64 @@
+// ArrayRead_test.cc -- the inline fractional read against Array<float>::get, bit for bit, inside
+// the array, across its edges and far outside.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include "arrays/ArrayRead.h"
+#include "support/array_support.h"
+
+namespace {
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}   // namespace
+
+TEST(InlineFractionalRead, EqualsGetBitForBit)
+{
+    // Uneven bounds that start below zero, so the floor of negative positions and both edges
+    // are crossed; values of mixed sign and size, so rounding in either precision shows.
+    Array<float> a(-7, 12, -3, 20);
+    std::mt19937 gen(15);
+    std::uniform_real_distribution<float> value(-1.0e4f, 1.0e4f), pos(-10.0f, 23.0f);
+    fillWith(a, [&](int, int) { return value(gen); });
+
+    long compared = 0;
+    for (int n = 0; n < 200000; ++n) {
+        const float x = pos(gen), y = pos(gen);
+        const float want = a.get(x, y), got = fourPointRead(a, x, y);
+        ASSERT_TRUE(sameBits(want, got)) << "at (" << x << ", " << y << "): " << want << " vs " << got;
+        ++compared;
+    }
+    // Whole and half positions on and next to every edge.
+    for (float x = -9.0f; x <= 14.0f; x += 0.5f)
+        for (float y = -5.0f; y <= 22.0f; y += 0.5f) {
+            ASSERT_TRUE(sameBits(a.get(x, y), fourPointRead(a, x, y))) << "at (" << x << ", " << y << ")";
+            ++compared;
+        }
+    EXPECT_GT(compared, 200000);
+}
+
+TEST(InlineFractionalRead, PositionsNoIntCanHoldReadZero)
+{
+    Array<float> a(0, 3, 0, 3);
+    a = 2.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float x : {nan, inf, -inf, 3.0e9f, -3.0e9f, 1.5f})
+        for (float y : {nan, inf, 2.5e9f, 1.5f}) {
+            ASSERT_TRUE(sameBits(a.get(x, y), fourPointRead(a, x, y))) << "at (" << x << ", " << y << ")";
+            if (x != 1.5f || y != 1.5f) {
+                EXPECT_EQ(fourPointRead(a, x, y), 0.0f);
+            }
+        }
+    EXPECT_EQ(fourPointRead(a, 1.5f, 1.5f), 2.0f);
+}
+
+TEST(InlineFractionalRead, SingleElementArrayHasNoInterior)
+{
+    Array<float> a(4, 4, -2, -2);
+    a = 8.0f;
+    for (float x : {3.5f, 4.0f, 4.25f})
+        for (float y : {-2.5f, -2.0f, -1.75f}) ASSERT_TRUE(sameBits(a.get(x, y), fourPointRead(a, x, y)));
+    EXPECT_EQ(fourPointRead(a, 4.0f, -2.0f), 4.0f);   // two of the four corners present
+}
