@@ -87,15 +87,16 @@ void setGrid(MapGrid& c, const Array<float>& out, int a, int R, Zernike& basis, 
 }
 
 // Work space of one mapping, sized for the longest row: per sub-sample its grid position (p, q),
-// its point on the unit pupil (x, y), one term's derivatives, and per image the accumulated
-// displacement (gx, gy) and area change J.
+// its point on the unit pupil (x, y), one term's derivatives, per image the accumulated
+// displacement (gx, gy) and area change J, and the image position and weight of the image read.
 struct RowBatch {
     std::vector<double> p, q;
     std::vector<float> x, y, dgx, dgy, dlap, ddet;
+    std::vector<float> row, col, w, v;   // one image's positions, weights and reads
     std::vector<float> gx[2], gy[2], J[2];
     std::vector<int> pixel;   // columns of the row's mapped pixels, in order
     explicit RowBatch(size_t n)
-        : p(n), q(n), x(n), y(n), dgx(n), dgy(n), dlap(n), ddet(n), gx{std::vector<float>(n), std::vector<float>(n)},
+        : p(n), q(n), x(n), y(n), dgx(n), dgy(n), dlap(n), ddet(n), row(n), col(n), w(n), v(n), gx{std::vector<float>(n), std::vector<float>(n)},
           gy{std::vector<float>(n), std::vector<float>(n)}, J{std::vector<float>(n), std::vector<float>(n)}, pixel(n)
     {
     }
@@ -158,36 +159,52 @@ void addTerm(int ns, float g, float cf, const float* __restrict dgx, const float
     }
 }
 
-// Image positions, weights and reads of one image's sub-samples, summed into its pixels of row k
-// in sub-sample order.
-void readRow(MapJob& jb, const MapGrid& c, int k, int np, const RowBatch& b, int bi)
+// Image positions and weights of one image's sub-samples, the per-sample operations in flat loops
+// the compiler can vectorize; a flipped image subtracts the displacement from its centre.
+template <bool flip>
+void positions(int ns, double xc, double yc, double it, double T2, float fR, const double* __restrict p,
+               const double* __restrict q, const float* __restrict gx, const float* __restrict gy,
+               const float* __restrict J, float* __restrict row, float* __restrict col, float* __restrict w)
+{
+    for (int s = 0; s < ns; ++s) {
+        const double Pr = p[s] - double(gx[s] * fR);
+        const double Pc = q[s] - double(gy[s] * fR);
+        if (flip) {
+            row[s] = float(xc - Pr * it);
+            col[s] = float(yc - Pc * it);
+        } else {
+            row[s] = float(xc + Pr * it);
+            col[s] = float(yc + Pc * it);
+        }
+    }
+    for (int s = 0; s < ns; ++s) w[s] = float(T2 / (double(J[s]) + 1.0));
+}
+
+// Positions, weights and reads of one image's ns sub-samples, summed into its pixels of row k in
+// sub-sample order; a negative weight (inside a caustic) counts and reads nothing.
+void readRow(MapJob& jb, const MapGrid& c, int k, int np, int ns, RowBatch& b, int bi)
 {
     const int o2 = c.o * c.o;
-    const float fR = c.fR;
-    const double it = jb.it, xc = jb.xc, yc = jb.yc, T2 = jb.T2;
-    const float *gx = b.gx[bi].data(), *gy = b.gy[bi].data(), *J = b.J[bi].data();
+    float *row = b.row.data(), *col = b.col.data(), *w = b.w.data();
+    if (jb.flip)
+        positions<true>(ns, jb.xc, jb.yc, jb.it, jb.T2, c.fR, b.p.data(), b.q.data(), b.gx[bi].data(),
+                        b.gy[bi].data(), b.J[bi].data(), row, col, w);
+    else
+        positions<false>(ns, jb.xc, jb.yc, jb.it, jb.T2, c.fR, b.p.data(), b.q.data(), b.gx[bi].data(),
+                         b.gy[bi].data(), b.J[bi].data(), row, col, w);
+    long negative = 0;
+    for (int s = 0; s < ns; ++s) {
+        negative += w[s] < 0.0f;
+        w[s] = w[s] < 0.0f ? 0.0f : w[s];
+    }
+    jb.negative += negative;
+    float* v = b.v.data();
+    fourPointReads(*jb.img, ns, row, col, v);
     float* out = jb.orow[k];
     int s = 0;
     for (int n = 0; n < np; ++n) {
         float acc = out[b.pixel[n]];
-        for (int end = s + o2; s < end; ++s) {
-            const double Pr = b.p[s] - double(gx[s] * fR);
-            const double Pc = b.q[s] - double(gy[s] * fR);
-            float row, col;
-            if (jb.flip) {
-                row = float(xc - Pr * it);
-                col = float(yc - Pc * it);
-            } else {
-                row = float(xc + Pr * it);
-                col = float(yc + Pc * it);
-            }
-            float w = float(T2 / (double(J[s]) + 1.0));
-            if (w < 0.0f) {
-                ++jb.negative;
-                w = 0.0f;
-            }
-            acc += w * fourPointRead(*jb.img, row, col);
-        }
+        for (int end = s + o2; s < end; ++s) acc += w[s] * v[s];
         out[b.pixel[n]] = acc;
     }
 }
@@ -224,7 +241,7 @@ void mapRows(MapJob* jobs, int nj, const MapGrid& c)
                 addTerm(ns, jobs[i].g, tc[t], b.dgx.data(), b.dgy.data(), b.dlap.data(), b.ddet.data(),
                         b.gx[i].data(), b.gy[i].data(), b.J[i].data());
         }
-        for (int i = 0; i < nj; ++i) readRow(jobs[i], c, k, np, b, i);
+        for (int i = 0; i < nj; ++i) readRow(jobs[i], c, k, np, ns, b, i);
     }
 }
 

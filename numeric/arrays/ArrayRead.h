@@ -2,7 +2,9 @@
 // read an image many times per pixel (the sensor's mappings).  fourPointRead gives exactly what
 // get(x, y) gives, bit for bit: where all four corners lie inside the array it reads them straight
 // from the row table, with the operations of get; anywhere else (an edge, outside, a position no
-// int can hold, an array without a row table) it calls get itself.
+// int can hold, an array without a row table) it calls get itself.  fourPointReads does n such
+// reads in batches: corners gathered first, then the rule over the whole batch in a loop the
+// compiler vectorizes (AVX2 where the processor has it), with the same operations per read.
 #pragma once
 #include "arrays/ArrayT.h"
 
@@ -33,3 +35,6 @@ inline float fourPointRead(const Array<float>& a, float x, float y)
     }
     return a.get(x, y);
 }
+
+// out[s] = a.get(x[s], y[s]) for s = 0 .. n-1, bit for bit; out may not overlap x or y.
+void fourPointReads(const Array<float>& a, int n, const float* x, const float* y, float* out);

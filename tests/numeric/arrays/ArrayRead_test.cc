@@ -1,10 +1,11 @@
-// ArrayRead_test.cc -- the inline fractional read against Array<float>::get, bit for bit, inside
-// the array, across its edges and far outside.
+// ArrayRead_test.cc -- the inline and the batched fractional reads against Array<float>::get, bit
+// for bit, inside the array, across its edges and far outside.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 #include "arrays/ArrayRead.h"
 #include "support/array_support.h"
 
@@ -61,4 +62,33 @@ TEST(InlineFractionalRead, SingleElementArrayHasNoInterior)
     for (float x : {3.5f, 4.0f, 4.25f})
         for (float y : {-2.5f, -2.0f, -1.75f}) ASSERT_TRUE(sameBits(a.get(x, y), fourPointRead(a, x, y)));
     EXPECT_EQ(fourPointRead(a, 4.0f, -2.0f), 4.0f);   // two of the four corners present
+}
+
+TEST(BatchedFractionalRead, EqualsGetBitForBit)
+{
+    Array<float> a(-4, 30, 2, 17);
+    std::mt19937 gen(16);
+    std::uniform_real_distribution<float> value(-3.0e3f, 3.0e3f), row(-6.0f, 32.0f), col(0.0f, 19.0f);
+    fillWith(a, [&](int, int) { return value(gen); });
+    // A length that ends inside a batch, far and non-finite positions among the rest.
+    const int n = 64 * 40 + 37;
+    std::vector<float> x(n), y(n), got(n, -1.0f);
+    for (int s = 0; s < n; ++s) {
+        x[s] = row(gen);
+        y[s] = col(gen);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    x[5] = nan;
+    y[70] = std::numeric_limits<float>::infinity();
+    x[n - 1] = -2.5e9f;
+    x[n - 2] = 30.0f;   // the last row: its lower neighbours are missing
+    y[n - 3] = 17.0f;
+    fourPointReads(a, n, x.data(), y.data(), got.data());
+    for (int s = 0; s < n; ++s)
+        ASSERT_TRUE(sameBits(a.get(x[s], y[s]), got[s])) << "read " << s << " at (" << x[s] << ", " << y[s] << ")";
+
+    // Nothing to read writes nothing.
+    got[0] = -1.0f;
+    fourPointReads(a, 0, x.data(), y.data(), got.data());
+    EXPECT_EQ(got[0], -1.0f);
 }
