@@ -15,9 +15,27 @@ PoissonVq::PoissonVq(int lo, int hi, const MaskArray& m)
       grad_col(lo, hi, lo, hi),
       work(lo, hi, lo, hi),
       result(lo, hi, lo, hi),
-      u_squared(lo, hi, lo, hi)
+      u_squared(lo, hi, lo, hi),
+      unitRow(lo, hi, lo, hi),
+      unitCol(lo, hi, lo, hi)
 {
     init_u_squared();
+    init_units();
+}
+
+void PoissonVq::init_units()
+{
+    float** ur = unitRow.arrayData();
+    float** uc = unitCol.arrayData();
+    if (!ur || !uc) return;
+    for (int r = unitRow.rowLow(); r <= unitRow.rowHigh(); ++r)
+        for (int c = unitRow.colLow(); c <= unitRow.colHigh(); ++c) {
+            const int d2 = r * r + c * c;
+            if (d2 == 0) continue;
+            const float rho = float(std::sqrt(double(d2)));
+            ur[r][c] = float(r) / rho;
+            uc[r][c] = float(c) / rho;
+        }
 }
 
 void PoissonVq::init_u_squared()
@@ -64,7 +82,9 @@ void PoissonVq::set_grads()
     const float* const* w = work.arrayData();
     float** gr = grad_row.arrayData();
     float** gc = grad_col.arrayData();
-    if (!m || !w || !gr || !gc) return;
+    const float* const* ur = unitRow.arrayData();
+    const float* const* uc = unitCol.arrayData();
+    if (!m || !w || !gr || !gc || !ur || !uc) return;
     // The mask's row bounds serve for both coordinates; positions are kept inside the mask and
     // away from the grid's last row and column, whose forward differences would leave the grid.
     const int lo = std::max(mask.rowLow(), work.rowLow());
@@ -75,14 +95,13 @@ void PoissonVq::set_grads()
         const short* mr = m[r];
         const float* w0 = w[r];
         const float* w1 = w[r + 1];
+        const float* urr = ur[r];
+        const float* ucr = uc[r];
         for (int c = cLo; c <= cHi; ++c) {
-            if (mr[c] <= 0) continue;
-            const int d2 = r * r + c * c;
-            if (d2 == 0) continue;
-            const float rho = float(std::sqrt(double(d2)));
+            if (mr[c] <= 0 || (r == 0 && c == 0)) continue;
             const float gCol = w0[c + 1] - w0[c];
             const float gRow = w1[c] - w0[c];
-            const float rr = float(r) / rho, cr = float(c) / rho;
+            const float rr = urr[c], cr = ucr[c];
             const float t = gCol * rr - gRow * cr;
             gr[r][c] = -t * cr;
             gc[r][c] = t * rr;

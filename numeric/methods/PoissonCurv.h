@@ -51,6 +51,10 @@ public:
     Array<float> u_squared;
 
 private:
+    // The radial unit vector (r / rho, c / rho) at each grid element, rho = |(r, c)| (0 at the
+    // centre), made once for set_grads with the very operations it would repeat every pass.
+    Array<float> unitRow, unitCol;
+    void init_units();
     void spectralSolve(int dumps);
     void dump(const char* name, int pass);
 };

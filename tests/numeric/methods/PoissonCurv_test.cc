@@ -250,6 +250,44 @@ TEST(PoissonVq, SetGradsStaysInsideTheGrid)
     EXPECT_NE(p.grad_col.get(2, 1), 0.0f);
 }
 
+// The radial unit vectors are made once; every pass must still give what computing them at each
+// element gives, bit for bit, over the sensor's grid with a rough estimate.
+TEST(PoissonVq, SetGradsEqualsThePerElementFormulaBitForBit)
+{
+    const int R = 50;
+    MaskArray m = sensorMask(R);
+    m.set_circular(0, 0, 0, 0.3f * float(R), 4);   // an obscuration's codes
+    m.set(0, 0, 2);
+    const int lo = m.rowLow() - 3, hi = m.rowHigh() + 4;
+    PoissonVq p(lo, hi, m);
+    unsigned seed = 12345;
+    for (int r = lo; r <= hi; ++r)
+        for (int c = lo; c <= hi; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            p.work.set(r, c, float(int(seed >> 8) % 20001 - 10000) * 1.37e-3f);
+        }
+    p.set_grads();
+    Array<float> wantRow(lo, hi, lo, hi), wantCol(lo, hi, lo, hi);
+    for (int r = m.rowLow(); r <= m.rowHigh(); ++r)
+        for (int c = m.colLow(); c <= m.colHigh(); ++c) {
+            if (m.get(r, c) <= 0 || (r == 0 && c == 0)) continue;
+            const float rho = float(std::sqrt(double(r * r + c * c)));
+            const float gCol = p.work.get(r, c + 1) - p.work.get(r, c);
+            const float gRow = p.work.get(r + 1, c) - p.work.get(r, c);
+            const float rr = float(r) / rho, cr = float(c) / rho;
+            const float t = gCol * rr - gRow * cr;
+            wantRow.set(r, c, -t * cr);
+            wantCol.set(r, c, t * rr);
+        }
+    for (int r = lo; r <= hi; ++r)
+        for (int c = lo; c <= hi; ++c) {
+            const float gr = p.grad_row.get(r, c), gc = p.grad_col.get(r, c);
+            const float wr = wantRow.get(r, c), wc = wantCol.get(r, c);
+            ASSERT_EQ(std::memcmp(&gr, &wr, sizeof gr), 0) << "grad_row at " << r << ", " << c;
+            ASSERT_EQ(std::memcmp(&gc, &wc, sizeof gc), 0) << "grad_col at " << r << ", " << c;
+        }
+}
+
 std::vector<float> readFloats(const std::string& file, size_t n)
 {
     const std::string bytes = readFile(file);
