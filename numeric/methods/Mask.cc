@@ -60,13 +60,19 @@ void applyCodes(const MaskArray& m, Array<T>& a, short v, bool blocksPair)
     const short* const* pm = m.arrayData();
     const bool any = m.hasRowTable();
     const int mLo = std::max(a.colLow(), m.colLow()), mHi = std::min(a.colHigh(), m.colHigh());
+    // Per row: the columns outside the mask (code 0), then those inside it.
     for (int i = a.rowLow(); i <= a.rowHigh(); ++i) {
         T* row = pa[i];
         const bool inRows = any && m.rowLow() <= i && i <= m.rowHigh();
-        for (int j = a.colLow(); j <= a.colHigh(); ++j) {
-            const short code = inRows && mLo <= j && j <= mHi ? pm[i][j] : 0;
-            if (code != v) row[j] = zero;
+        const int inLo = inRows ? mLo : a.colHigh() + 1, inHi = inRows ? mHi : a.colHigh();
+        if (v != 0) {
+            for (int j = a.colLow(); j <= a.colHigh() && j < inLo; ++j) row[j] = zero;
+            for (int j = std::max(inHi + 1, a.colLow()); j <= a.colHigh(); ++j) row[j] = zero;
         }
+        if (!inRows) continue;
+        const short* code = pm[i];
+        for (int j = mLo; j <= mHi; ++j)
+            if (code[j] != v) row[j] = zero;
     }
 }
 

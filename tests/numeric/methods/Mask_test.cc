@@ -185,6 +185,29 @@ TEST(MaskApply, ZeroesOtherCodes)
     EXPECT_EQ(contents(shifted), (Codes{{0, 9}, {0, 0}}));
 }
 
+// Arrays that overlap the mask in every way (inside, around, beside, across one edge, apart):
+// apply gives what the per-element rule gives -- the code at each of a's positions, 0 outside the
+// mask, compared with v -- for the code 0 as for others.
+TEST(MaskApply, EqualsThePerElementRuleOverAnyOverlap)
+{
+    MaskArray m(-3, 4, -2, 5);
+    fillWith(m, [](int i, int j) { return short((i * 7 + j * 3 + 40) % 4); });
+    const int boxes[][4] = {{-3, 4, -2, 5},  {-6, 7, -5, 9}, {-1, 2, 0, 3},   {-3, 4, 6, 9},
+                            {-9, -4, -2, 5}, {2, 8, 3, 8},   {-5, 0, -7, -1}, {10, 12, 10, 12}};
+    for (const auto& b : boxes)
+        for (short v : {0, 1, 3}) {
+            Array<float> a(b[0], b[1], b[2], b[3]);
+            fillWith(a, [](int i, int j) { return float(i * 100 + j) + 0.5f; });
+            Array<float> want(a);
+            for (int i = b[0]; i <= b[1]; ++i)
+                for (int j = b[2]; j <= b[3]; ++j)
+                    if (m.get(i, j) != v) want.set(i, j, 0.0f);
+            m.apply(a, v);
+            EXPECT_EQ(contents(a), contents(want)) << "box " << b[0] << ".." << b[1] << " x " << b[2] << ".."
+                                                   << b[3] << ", code " << v;
+        }
+}
+
 TEST(MaskSums, AreaSumsExtractionAndAccumulation)
 {
     MaskArray m(0, 1, 0, 2);
