@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 #include "arrays/ArrayRead.h"
 #include "methods/Mask.h"
 
@@ -36,42 +37,66 @@ int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, f
     const Array<float>& img = *image;
     long negative = 0;
 
+    // A row at a time: its sub-samples (pixel by pixel, m and v in order) are gathered, the four
+    // derivative maps and then the image are read in batches, and the reads are summed into the
+    // pixels in sub-sample order -- per sample the operations of the one-by-one loop.
+    const size_t most = size_t(std::max(jHi - jLo + 1, 0)) * size_t(o) * size_t(o);
+    std::vector<double> pd(most), q(most);
+    std::vector<float> p(most), qf(most), dx(most), dy(most), d1(most), d2(most), row(most), col(most), w(most),
+        v(most);
+    std::vector<int> pixel(most);
     for (int k = kLo; k <= kHi; ++k) {
         Tcl_DoOneEvent(-1);
         if (!orow || !mrow || k < mask.rowLow() || k > mask.rowHigh()) continue;   // code 0 throughout
         const short* mk = mrow[k];
+        int ns = 0, np = 0;
         for (int j = jLo; j <= jHi; ++j) {
             if (mk[j] != 2 && mk[j] != 4) continue;
+            pixel[np++] = j;
             for (int m = 0; m < o; ++m) {
-                const double pd = double(k) + double(2 * m + 1 - o) * u;
-                const float p = float(pd);
-                for (int v = 0; v < o; ++v) {
-                    const double q = double(j) + double(2 * v + 1 - o) * u;
-                    const float qf = float(q);
-                    const float gxv = g * fourPointRead(gx, p, qf);
-                    const float gyv = g * fourPointRead(gy, p, qf);
-                    const float J = g * fourPointRead(first, p, qf) + gg * fourPointRead(second, p, qf);
-                    const double Pr = pd - double(gxv * fR);
-                    const double Pc = q - double(gyv * fR);
-                    float row, col;
-                    if (imageFlip) {
-                        row = float(xc0 - Pr * double(it));
-                        col = float(yc0 - Pc * double(it));
-                    } else {
-                        row = float(xc0 + Pr * double(it));
-                        col = float(yc0 + Pc * double(it));
-                    }
-                    float w = float(double(iT2) / (double(J) + 1.0));
-                    // Inside a caustic the area change folds over (J + 1 <= 0): such a sample
-                    // would subtract light, or at J + 1 = 0 be infinite and turn the pixel and
-                    // everything filtered from it into NaN.
-                    if (!(w >= 0.0f) || std::isinf(w)) {
-                        ++negative;
-                        w = 0.0f;
-                    }
-                    orow[k][j] += w * fourPointRead(img, row, col);
+                const double pm = double(k) + double(2 * m + 1 - o) * u;
+                for (int t = 0; t < o; ++t, ++ns) {
+                    pd[ns] = pm;
+                    p[ns] = float(pm);
+                    q[ns] = double(j) + double(2 * t + 1 - o) * u;
+                    qf[ns] = float(q[ns]);
                 }
             }
+        }
+        if (ns == 0) continue;
+        fourPointReads(gx, ns, p.data(), qf.data(), dx.data());
+        fourPointReads(gy, ns, p.data(), qf.data(), dy.data());
+        fourPointReads(first, ns, p.data(), qf.data(), d1.data());
+        fourPointReads(second, ns, p.data(), qf.data(), d2.data());
+        for (int t = 0; t < ns; ++t) {
+            const float gxv = g * dx[t];
+            const float gyv = g * dy[t];
+            const float J = g * d1[t] + gg * d2[t];
+            const double Pr = pd[t] - double(gxv * fR);
+            const double Pc = q[t] - double(gyv * fR);
+            if (imageFlip) {
+                row[t] = float(xc0 - Pr * double(it));
+                col[t] = float(yc0 - Pc * double(it));
+            } else {
+                row[t] = float(xc0 + Pr * double(it));
+                col[t] = float(yc0 + Pc * double(it));
+            }
+            float ws = float(double(iT2) / (double(J) + 1.0));
+            // Inside a caustic the area change folds over (J + 1 <= 0): such a sample would
+            // subtract light, or at J + 1 = 0 be infinite and turn the pixel and everything
+            // filtered from it into NaN.
+            if (!(ws >= 0.0f) || std::isinf(ws)) {
+                ++negative;
+                ws = 0.0f;
+            }
+            w[t] = ws;
+        }
+        fourPointReads(img, ns, row.data(), col.data(), v.data());
+        float* ok = orow[k];
+        for (int n = 0, t = 0; n < np; ++n) {
+            float acc = ok[pixel[n]];
+            for (int end = t + o * o; t < end; ++t) acc += w[t] * v[t];
+            ok[pixel[n]] = acc;
         }
     }
     if (negative > 0) {

@@ -2,6 +2,7 @@
 // guarded loop, byte for byte, and on the planes and quadrics whose derivatives are known; the
 // gradient form of the image mapping (plain resampling through zero maps, mask code 4, the
 // displacement, and weights inside a caustic).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -172,6 +173,88 @@ TEST_F(GradMapTest, ZeroMapsResampleAndCode4IsMapped)
     EXPECT_EQ(zout.get(1, 1), 0.0f);
     EXPECT_EQ(zout.get(5, 0), 0.0f);
     EXPECT_NE(zout.get(1, 2), 0.0f);
+}
+
+// The one-by-one loop of the gradient form: every sub-sample read, weighed and added on its own.
+// Returns the caustic count.
+int straightforwardGradMap(VqImage& im, Array<float>& out, int a, int R, float g, const Maps& m,
+                           const MaskArray& mask)
+{
+    const Array<float>& img = *im.getImage();
+    const float ts = im.getTransferScale(), it = float(1.0 / double(ts)), T2 = ts * ts;
+    const float iT2 = float(1.0 / double(T2)), gg = g * g;
+    const int o = im.getOverSample();
+    const double u = float(0.5 / o);
+    int negative = 0;
+    out = 0.0f;
+    for (int k = std::max(-a, out.rowLow()); k <= std::min(a, out.rowHigh()); ++k)
+        for (int j = std::max({-a, out.colLow(), mask.colLow()}); j <= std::min({a, out.colHigh(), mask.colHigh()}); ++j) {
+            const short code = mask.get(k, j);
+            if (code != 2 && code != 4) continue;
+            for (int mm = 0; mm < o; ++mm)
+                for (int v = 0; v < o; ++v) {
+                    const double pd = double(k) + double(2 * mm + 1 - o) * u;
+                    const double q = double(j) + double(2 * v + 1 - o) * u;
+                    const float p = float(pd), qf = float(q);
+                    const float gxv = g * m.gx.get(p, qf), gyv = g * m.gy.get(p, qf);
+                    const float J = g * m.first.get(p, qf) + gg * m.second.get(p, qf);
+                    const double Pr = pd - double(gxv * float(R)), Pc = q - double(gyv * float(R));
+                    float row, col;
+                    if (im.getImageFlip()) {
+                        row = float(double(im.getXc()) - Pr * double(it));
+                        col = float(double(im.getYc()) - Pc * double(it));
+                    } else {
+                        row = float(double(im.getXc()) + Pr * double(it));
+                        col = float(double(im.getYc()) + Pc * double(it));
+                    }
+                    float w = float(double(iT2) / (double(J) + 1.0));
+                    if (!(w >= 0.0f) || std::isinf(w)) {
+                        ++negative;
+                        w = 0.0f;
+                    }
+                    out.arrayData()[k][j] += w * img.get(row, col);
+                }
+        }
+    return negative;
+}
+
+// Smooth maps with a fold (negative weights) on one side, sub-sampling 1 and 3, upright and
+// mirrored: the batched gradient form gives the one-by-one loop's bytes and count.
+TEST_F(GradMapTest, BatchedGradientFormEqualsTheOneByOneLoopByteForByte)
+{
+    VqImage* im = rampImage();
+    ASSERT_EQ(im->setTransferScale(1.3f), 0);
+    const float g = gradientScale();
+    const int R = 14, a = 16, h = 17;
+    MaskArray mask(-h, h, -h, h);
+    mask.set_circular(0.0f, 0.0f, 0.0f, 12.5f, 2);
+    mask.set_circular(0.0f, 0.0f, 12.5f, 14.5f, 1);
+    mask.set_circular(0.0f, 0.0f, 0.0f, 3.2f, 4);
+    Maps m(h);
+    for (int i = -h; i <= h; ++i)
+        for (int j = -h; j <= h; ++j) {
+            m.gx.set(i, j, 4.0e-5f * float(std::sin(0.3 * i) + 0.2 * j));
+            m.gy.set(i, j, 3.0e-5f * float(std::cos(0.25 * j) - 0.1 * i));
+            // Past i = 9 the area change folds over: weights there are negative.
+            m.first.set(i, j, (i > 9 ? -2.5f : 0.3f) / g * float(1.0 + 0.05 * std::sin(0.7 * i + 0.4 * j)));
+            m.second.set(i, j, 0.02f / (g * g) * float(std::cos(0.5 * i * j)));
+        }
+    for (int o : {1, 3})
+        for (int flip : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "sub-sampling " << o << ", flip " << flip);
+            ASSERT_EQ(im->setOverSample(o), 0);
+            im->setImageFlip(flip);
+            Array<float> got(-h, h, -h + 1, h + 2), want(-h, h, -h + 1, h + 2);
+            testing::internal::CaptureStdout();
+            const int n = im->getMappedImage(got, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(n, straightforwardGradMap(*im, want, a, R, g, m, mask));
+            EXPECT_GT(n, 0);
+            int differ = 0;
+            for (int k = -h; k <= h; ++k)
+                differ += std::memcmp(got.arrayData()[k] - h + 1, want.arrayData()[k] - h + 1, sizeof(float) * (2 * h + 2)) != 0;
+            EXPECT_EQ(differ, 0) << "rows that differ";
+        }
 }
 
 // first = f with g f = -1 exactly makes J + 1 = 0 (an infinite weight), and twice that a negative
