@@ -10,6 +10,38 @@
 #include "arrays/ArrayRead.h"
 #include "methods/Mask.h"
 
+namespace {
+
+// Image positions and weights of ns sub-samples from their four map reads, in flat loops the
+// compiler vectorizes (AVX2 where the processor has it; no FMA contraction, so every operation
+// stays that of the one-by-one loop).  A mirrored image subtracts the displacement.
+template <bool flip>
+__attribute__((target_clones("avx2", "default"))) void gradPositions(
+    int ns, float g, float gg, float fR, double xc, double yc, float it, float iT2, const double* __restrict pd,
+    const double* __restrict q, const float* __restrict dx, const float* __restrict dy, const float* __restrict d1,
+    const float* __restrict d2, float* __restrict row, float* __restrict col, float* __restrict w)
+{
+    for (int t = 0; t < ns; ++t) {
+        const float gxv = g * dx[t];
+        const float gyv = g * dy[t];
+        const double Pr = pd[t] - double(gxv * fR);
+        const double Pc = q[t] - double(gyv * fR);
+        if (flip) {
+            row[t] = float(xc - Pr * double(it));
+            col[t] = float(yc - Pc * double(it));
+        } else {
+            row[t] = float(xc + Pr * double(it));
+            col[t] = float(yc + Pc * double(it));
+        }
+    }
+    for (int t = 0; t < ns; ++t) {
+        const float J = g * d1[t] + gg * d2[t];
+        w[t] = float(double(iT2) / (double(J) + 1.0));
+    }
+}
+
+}   // namespace
+
 int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, float s, float D,
                             const Array<float>& gx, const Array<float>& gy, const Array<float>& first,
                             const Array<float>& second, const MaskArray& mask)
@@ -68,28 +100,20 @@ int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, f
         fourPointReads(gy, ns, p.data(), qf.data(), dy.data());
         fourPointReads(first, ns, p.data(), qf.data(), d1.data());
         fourPointReads(second, ns, p.data(), qf.data(), d2.data());
+        if (imageFlip)
+            gradPositions<true>(ns, g, gg, fR, xc0, yc0, it, iT2, pd.data(), q.data(), dx.data(), dy.data(), d1.data(),
+                                d2.data(), row.data(), col.data(), w.data());
+        else
+            gradPositions<false>(ns, g, gg, fR, xc0, yc0, it, iT2, pd.data(), q.data(), dx.data(), dy.data(), d1.data(),
+                                 d2.data(), row.data(), col.data(), w.data());
+        // Inside a caustic the area change folds over (J + 1 <= 0): such a sample would subtract
+        // light, or at J + 1 = 0 be infinite and turn the pixel and everything filtered from it
+        // into NaN.  It counts and weighs nothing.
         for (int t = 0; t < ns; ++t) {
-            const float gxv = g * dx[t];
-            const float gyv = g * dy[t];
-            const float J = g * d1[t] + gg * d2[t];
-            const double Pr = pd[t] - double(gxv * fR);
-            const double Pc = q[t] - double(gyv * fR);
-            if (imageFlip) {
-                row[t] = float(xc0 - Pr * double(it));
-                col[t] = float(yc0 - Pc * double(it));
-            } else {
-                row[t] = float(xc0 + Pr * double(it));
-                col[t] = float(yc0 + Pc * double(it));
-            }
-            float ws = float(double(iT2) / (double(J) + 1.0));
-            // Inside a caustic the area change folds over (J + 1 <= 0): such a sample would
-            // subtract light, or at J + 1 = 0 be infinite and turn the pixel and everything
-            // filtered from it into NaN.
-            if (!(ws >= 0.0f) || std::isinf(ws)) {
+            if (!(w[t] >= 0.0f) || std::isinf(w[t])) {
                 ++negative;
-                ws = 0.0f;
+                w[t] = 0.0f;
             }
-            w[t] = ws;
         }
         fourPointReads(img, ns, row.data(), col.data(), v.data());
         float* ok = orow[k];
