@@ -96,8 +96,9 @@ struct RowBatch {
     std::vector<float> gx[2], gy[2], J[2];
     std::vector<int> pixel;   // columns of the row's mapped pixels, in order
     explicit RowBatch(size_t n)
-        : p(n), q(n), x(n), y(n), dgx(n), dgy(n), dlap(n), ddet(n), row(n), col(n), w(n), v(n), gx{std::vector<float>(n), std::vector<float>(n)},
-          gy{std::vector<float>(n), std::vector<float>(n)}, J{std::vector<float>(n), std::vector<float>(n)}, pixel(n)
+        : p(n), q(n), x(n), y(n), dgx(n), dgy(n), dlap(n), ddet(n), row(n), col(n), w(n), v(n),
+          gx{std::vector<float>(n), std::vector<float>(n)}, gy{std::vector<float>(n), std::vector<float>(n)},
+          J{std::vector<float>(n), std::vector<float>(n)}, pixel(n)
     {
     }
 };
@@ -148,9 +149,9 @@ int gatherRow(const MapGrid& c, const short* mk, int k, RowBatch& b, int* npix)
 // Adds one term's share to one image's displacement and area change, sub-sample by sub-sample
 // with the products of the per-sample loop: (g gx_G) c, (g gy_G) c, (c g) lap_G + (c c g g) det_G.
 // This and positions are cloned for AVX2: wider vectors, the same operations (no FMA contraction).
-__attribute__((target_clones("avx2", "default"))) void addTerm(int ns, float g, float cf, const float* __restrict dgx, const float* __restrict dgy,
-             const float* __restrict dlap, const float* __restrict ddet, float* __restrict gx,
-             float* __restrict gy, float* __restrict J)
+__attribute__((target_clones("avx2", "default"))) void addTerm(
+    int ns, float g, float cf, const float* __restrict dgx, const float* __restrict dgy, const float* __restrict dlap,
+    const float* __restrict ddet, float* __restrict gx, float* __restrict gy, float* __restrict J)
 {
     const float cg = cf * g, ccgg = cf * cf * g * g;
     for (int s = 0; s < ns; ++s) {
@@ -163,9 +164,10 @@ __attribute__((target_clones("avx2", "default"))) void addTerm(int ns, float g, 
 // Image positions and weights of one image's sub-samples, the per-sample operations in flat loops
 // the compiler can vectorize; a flipped image subtracts the displacement from its centre.
 template <bool flip>
-__attribute__((target_clones("avx2", "default"))) void positions(int ns, double xc, double yc, double it, double T2, float fR, const double* __restrict p,
-               const double* __restrict q, const float* __restrict gx, const float* __restrict gy,
-               const float* __restrict J, float* __restrict row, float* __restrict col, float* __restrict w)
+__attribute__((target_clones("avx2", "default"))) void positions(
+    int ns, double xc, double yc, double it, double T2, float fR, const double* __restrict p,
+    const double* __restrict q, const float* __restrict gx, const float* __restrict gy, const float* __restrict J,
+    float* __restrict row, float* __restrict col, float* __restrict w)
 {
     for (int s = 0; s < ns; ++s) {
         const double Pr = p[s] - double(gx[s] * fR);
@@ -182,7 +184,7 @@ __attribute__((target_clones("avx2", "default"))) void positions(int ns, double 
 }
 
 // Positions, weights and reads of one image's ns sub-samples, summed into its pixels of row k in
-// sub-sample order; a negative weight (inside a caustic) counts and reads nothing.
+// sub-sample order; a negative weight (inside a caustic) counts and weighs 0.
 void readRow(MapJob& jb, const MapGrid& c, int k, int np, int ns, RowBatch& b, int bi)
 {
     const int o2 = c.o * c.o;

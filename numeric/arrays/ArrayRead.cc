@@ -7,13 +7,9 @@ const int batch = 64;
 
 // The rule over one batch of gathered corners; cloned for AVX2, which changes the width of the
 // vector operations but not one of them (no contraction into FMA: -ffp-contract=off).
-__attribute__((target_clones("avx2", "default"))) void fourPointBatch(int n, const float* __restrict a00,
-                                                                       const float* __restrict a10,
-                                                                       const float* __restrict a01,
-                                                                       const float* __restrict a11,
-                                                                       const float* __restrict fx,
-                                                                       const float* __restrict fy,
-                                                                       float* __restrict out)
+__attribute__((target_clones("avx2", "default"))) void fourPointBatch(
+    int n, const float* __restrict a00, const float* __restrict a10, const float* __restrict a01,
+    const float* __restrict a11, const float* __restrict fx, const float* __restrict fy, float* __restrict out)
 {
     for (int s = 0; s < n; ++s) out[s] = fourPointFloat(a00[s], a10[s], a01[s], a11[s], fx[s], fy[s]);
 }
@@ -23,11 +19,9 @@ __attribute__((target_clones("avx2", "default"))) void fourPointBatch(int n, con
 // four corners inside, 2 anywhere else.  A far position is replaced by 0 before its conversion,
 // so every conversion is defined.  The loop vectorizes once the compiler may ignore floating-point
 // traps (the flags of a NaN compare or conversion); no value here depends on that.
-__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void locate(int n, const float* __restrict x,
-                                                               const float* __restrict y, int rLo, int rHi,
-                                                               int cLo, int cHi, int* __restrict ix,
-                                                               int* __restrict iy, float* __restrict fx,
-                                                               float* __restrict fy, int* __restrict code)
+__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void locate(
+    int n, const float* __restrict x, const float* __restrict y, int rLo, int rHi, int cLo, int cHi,
+    int* __restrict ix, int* __restrict iy, float* __restrict fx, float* __restrict fy, int* __restrict code)
 {
     for (int s = 0; s < n; ++s) {
         const float xs = x[s], ys = y[s];

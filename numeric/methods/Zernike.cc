@@ -524,8 +524,9 @@ __attribute__((always_inline)) inline void jacobianOf(int j, const Derivatives& 
 // gradJacobian of term J over count points: the same inlined closed form, point by point.  Cloned
 // for AVX2: wider vectors, the same operations (-ffp-contract=off keeps FMA out).
 template <int J>
-__attribute__((target_clones("avx2", "default"))) void gradJacobianRun(double nj, int count, const float* __restrict x, const float* __restrict y,
-                     float* __restrict gx, float* __restrict gy, float* __restrict lap, float* __restrict det)
+__attribute__((target_clones("avx2", "default"))) void gradJacobianRun(
+    double nj, int count, const float* __restrict x, const float* __restrict y, float* __restrict gx,
+    float* __restrict gy, float* __restrict lap, float* __restrict det)
 {
     for (int i = 0; i < count; i++) {
         const Derivatives d = closedForm(J, x[i], y[i]);

@@ -188,7 +188,8 @@ int straightforwardGradMap(VqImage& im, Array<float>& out, int a, int R, float g
     int negative = 0;
     out = 0.0f;
     for (int k = std::max(-a, out.rowLow()); k <= std::min(a, out.rowHigh()); ++k)
-        for (int j = std::max({-a, out.colLow(), mask.colLow()}); j <= std::min({a, out.colHigh(), mask.colHigh()}); ++j) {
+        for (int j = std::max({-a, out.colLow(), mask.colLow()});
+             j <= std::min({a, out.colHigh(), mask.colHigh()}); ++j) {
             const short code = mask.get(k, j);
             if (code != 2 && code != 4) continue;
             for (int mm = 0; mm < o; ++mm)
@@ -252,7 +253,8 @@ TEST_F(GradMapTest, BatchedGradientFormEqualsTheOneByOneLoopByteForByte)
             EXPECT_GT(n, 0);
             int differ = 0;
             for (int k = -h; k <= h; ++k)
-                differ += std::memcmp(got.arrayData()[k] - h + 1, want.arrayData()[k] - h + 1, sizeof(float) * (2 * h + 2)) != 0;
+                differ += std::memcmp(got.arrayData()[k] - h + 1, want.arrayData()[k] - h + 1,
+                                      sizeof(float) * (2 * h + 2)) != 0;
             EXPECT_EQ(differ, 0) << "rows that differ";
         }
 }
