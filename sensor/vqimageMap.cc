@@ -87,21 +87,36 @@ void setGrid(MapGrid& c, const Array<float>& out, int a, int R, Zernike& basis, 
 }
 
 // Work space of one mapping, sized for the longest row: per sub-sample its grid position (p, q),
-// its point on the unit pupil (x, y), one term's derivatives, per image the accumulated
-// displacement (gx, gy) and area change J, and the image position and weight of the image read.
+// its point on the unit pupil (x, y) and squared grid radius r2, one term's derivatives, per image
+// the accumulated displacement (gx, gy) and area change J, and the image position, weight and
+// read.
 struct RowBatch {
     std::vector<double> p, q;
-    std::vector<float> x, y, dgx, dgy, dlap, ddet;
+    std::vector<float> x, y, r2, dgx, dgy, dlap, ddet;
     std::vector<float> row, col, w, v;   // one image's positions, weights and reads
     std::vector<float> gx[2], gy[2], J[2];
     std::vector<int> pixel;   // columns of the row's mapped pixels, in order
     explicit RowBatch(size_t n)
-        : p(n), q(n), x(n), y(n), dgx(n), dgy(n), dlap(n), ddet(n), row(n), col(n), w(n), v(n),
+        : p(n), q(n), x(n), y(n), r2(n), dgx(n), dgy(n), dlap(n), ddet(n), row(n), col(n), w(n), v(n),
           gx{std::vector<float>(n), std::vector<float>(n)}, gy{std::vector<float>(n), std::vector<float>(n)},
           J{std::vector<float>(n), std::vector<float>(n)}, pixel(n)
     {
     }
 };
+
+// Points on the unit pupil of ns sub-samples at grid positions (p, q), with their squared radii
+// r2, in a flat loop the compiler vectorizes (AVX2 where the processor has it).
+__attribute__((target_clones("avx2", "default"))) void pupilPoints(
+    int ns, float fR, const double* __restrict p, const double* __restrict q, float* __restrict x,
+    float* __restrict y, float* __restrict r2)
+{
+    for (int s = 0; s < ns; ++s) {
+        const float pp = float(p[s] * p[s]);
+        r2[s] = float(double(pp) + q[s] * q[s]);
+        x[s] = float(p[s]) / fR;
+        y[s] = float(q[s]) / fR;
+    }
+}
 
 // The sub-samples of the mapped pixels of row k, pixel by pixel and within a pixel m, v in order,
 // with their points on the unit pupil; returns their count, pixels in b.pixel.
@@ -109,37 +124,35 @@ int gatherRow(const MapGrid& c, const short* mk, int k, RowBatch& b, int* npix)
 {
     const int o = c.o;
     const double u = c.u;
-    const float fR = c.fR, Rsq = c.Rsq, Rosq = c.Rosq, e = c.e;
+    const float Rsq = c.Rsq, Rosq = c.Rosq, e = c.e;
     int ns = 0, np = 0;
     for (int j = c.jLo; j <= c.jHi; ++j) {
         if (mk[j] != 2) continue;
         b.pixel[np++] = j;
         for (int m = 0; m < o; ++m) {
             const double p = double(k) + double(2 * m + 1 - o) * u;
-            const float pp = float(p * p);
-            for (int v = 0; v < o; ++v) {
-                const double q = double(j) + double(2 * v + 1 - o) * u;
-                const float r2 = float(double(pp) + q * q);
-                float x = float(p) / fR, y = float(q) / fR;
-                if (r2 > Rsq || r2 < Rosq) {
-                    // Outside the annulus: onto the rim (or the obscuration's rim) along the ray.
-                    const float rho = float(std::sqrt(double(x * x + y * y)));
-                    if (rho == 0.0f) {
-                        x = y = 0.0f;
-                    } else if (r2 > Rsq) {
-                        x = x / rho;
-                        y = y / rho;
-                    } else {
-                        x = e * x / rho;
-                        y = e * y / rho;
-                    }
-                }
+            for (int v = 0; v < o; ++v, ++ns) {
                 b.p[ns] = p;
-                b.q[ns] = q;
-                b.x[ns] = x;
-                b.y[ns] = y;
-                ++ns;
+                b.q[ns] = double(j) + double(2 * v + 1 - o) * u;
             }
+        }
+    }
+    float* x = b.x.data();
+    float* y = b.y.data();
+    float* r2 = b.r2.data();
+    pupilPoints(ns, c.fR, b.p.data(), b.q.data(), x, y, r2);
+    for (int s = 0; s < ns; ++s) {
+        if (!(r2[s] > Rsq || r2[s] < Rosq)) continue;
+        // Outside the annulus: onto the rim (or the obscuration's rim) along the ray.
+        const float rho = float(std::sqrt(double(x[s] * x[s] + y[s] * y[s])));
+        if (rho == 0.0f) {
+            x[s] = y[s] = 0.0f;
+        } else if (r2[s] > Rsq) {
+            x[s] = x[s] / rho;
+            y[s] = y[s] / rho;
+        } else {
+            x[s] = e * x[s] / rho;
+            y[s] = e * y[s] / rho;
         }
     }
     *npix = np;
