@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 #include "arrays/ArrayRead.h"
+#include "vectors/KelClones.h"
 #include "methods/Mask.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // compiler vectorizes (AVX2 where the processor has it; no FMA contraction, so every operation
 // stays that of the one-by-one loop).  A mirrored image subtracts the displacement.
 template <bool flip>
-__attribute__((target_clones("avx2", "default"))) void gradPositions(
+KEL_AVX2_CLONES void gradPositions(
     int ns, float g, float gg, float fR, double xc, double yc, float it, float iT2, const double* __restrict pd,
     const double* __restrict q, const float* __restrict dx, const float* __restrict dy, const float* __restrict d1,
     const float* __restrict d2, float* __restrict row, float* __restrict col, float* __restrict w)

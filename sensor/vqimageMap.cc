@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 #include "arrays/ArrayRead.h"
+#include "vectors/KelClones.h"
 #include "methods/Mask.h"
 #include "methods/Zernike.h"
 #include "mirvex.h"
@@ -106,7 +107,7 @@ struct RowBatch {
 
 // Points on the unit pupil of ns sub-samples at grid positions (p, q), with their squared radii
 // r2, in a flat loop the compiler vectorizes (AVX2 where the processor has it).
-__attribute__((target_clones("avx2", "default"))) void pupilPoints(
+KEL_AVX2_CLONES void pupilPoints(
     int ns, float fR, const double* __restrict p, const double* __restrict q, float* __restrict x,
     float* __restrict y, float* __restrict r2)
 {
@@ -162,7 +163,7 @@ int gatherRow(const MapGrid& c, const short* mk, int k, RowBatch& b, int* npix)
 // Adds one term's share to one image's displacement and area change, sub-sample by sub-sample
 // with the products of the per-sample loop: (g gx_G) c, (g gy_G) c, (c g) lap_G + (c c g g) det_G.
 // This and positions are cloned for AVX2: wider vectors, the same operations (no FMA contraction).
-__attribute__((target_clones("avx2", "default"))) void addTerm(
+KEL_AVX2_CLONES void addTerm(
     int ns, float g, float cf, const float* __restrict dgx, const float* __restrict dgy, const float* __restrict dlap,
     const float* __restrict ddet, float* __restrict gx, float* __restrict gy, float* __restrict J)
 {
@@ -177,7 +178,7 @@ __attribute__((target_clones("avx2", "default"))) void addTerm(
 // Image positions and weights of one image's sub-samples, the per-sample operations in flat loops
 // the compiler can vectorize; a flipped image subtracts the displacement from its centre.
 template <bool flip>
-__attribute__((target_clones("avx2", "default"))) void positions(
+KEL_AVX2_CLONES void positions(
     int ns, double xc, double yc, double it, double T2, float fR, const double* __restrict p,
     const double* __restrict q, const float* __restrict gx, const float* __restrict gy, const float* __restrict J,
     float* __restrict row, float* __restrict col, float* __restrict w)

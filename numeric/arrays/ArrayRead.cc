@@ -1,5 +1,6 @@
 // ArrayRead.cc -- batched fractional reads of a float array.
 #include "arrays/ArrayRead.h"
+#include "vectors/KelClones.h"
 
 namespace {
 
@@ -7,7 +8,7 @@ const int batch = 64;
 
 // The rule over one batch of gathered corners; cloned for AVX2, which changes the width of the
 // vector operations but not one of them (no contraction into FMA: -ffp-contract=off).
-__attribute__((target_clones("avx2", "default"))) void fourPointBatch(
+KEL_AVX2_CLONES void fourPointBatch(
     int n, const float* __restrict a00, const float* __restrict a10, const float* __restrict a01,
     const float* __restrict a11, const float* __restrict fx, const float* __restrict fy, float* __restrict out)
 {
@@ -19,7 +20,7 @@ __attribute__((target_clones("avx2", "default"))) void fourPointBatch(
 // four corners inside, 2 anywhere else.  A far position is replaced by 0 before its conversion,
 // so every conversion is defined.  The loop vectorizes once the compiler may ignore floating-point
 // traps (the flags of a NaN compare or conversion); no value here depends on that.
-__attribute__((target_clones("avx2", "default"), optimize("no-trapping-math"))) void locate(
+KEL_AVX2_CLONES KEL_NO_TRAPPING_MATH void locate(
     int n, const float* __restrict x, const float* __restrict y, int rLo, int rHi, int cLo, int cHi,
     int* __restrict ix, int* __restrict iy, float* __restrict fx, float* __restrict fy, int* __restrict code)
 {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "vectors/KelClones.h"
 #include "vectors/KelMath.h"
 
 namespace {
@@ -524,7 +525,7 @@ __attribute__((always_inline)) inline void jacobianOf(int j, const Derivatives& 
 // gradJacobian of term J over count points: the same inlined closed form, point by point.  Cloned
 // for AVX2: wider vectors, the same operations (-ffp-contract=off keeps FMA out).
 template <int J>
-__attribute__((target_clones("avx2", "default"))) void gradJacobianRun(
+KEL_AVX2_CLONES void gradJacobianRun(
     double nj, int count, const float* __restrict x, const float* __restrict y, float* __restrict gx,
     float* __restrict gy, float* __restrict lap, float* __restrict det)
 {
