@@ -6,7 +6,7 @@
 #include <string>
 #include <tcl.h>
 #include <vector>
-#include "platform/tessel/fits_fixture.h"
+#include "tessel/fits_fixture.h"
 #include "support/memory_limit_support.h"
 #include "support/tmpdir_support.h"
 

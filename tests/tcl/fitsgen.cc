@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "platform/tessel/fits_fixture.h"
+#include "tessel/fits_fixture.h"
 
 static std::vector<std::string> split(const std::string& s, char sep)
 {
