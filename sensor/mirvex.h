@@ -249,22 +249,23 @@ private:
     void releaseObjects();
     int fail(int code, const std::string& text) { errText = text; return code; }
     int sizeArray(KelArray* a, int lo, int hi);   // lo..hi square, zero-filled; 0 or MirvexNoMemory
-    // The "FOCUS" value of attached image n into *F; 0, or MirvexNoFocus with errorText().
-    int focusOf(int n, float* F);
-    // Radius of the defocused pupil of an image at focus F (pixels).
-    float defocusRadius(float F) const;
-    // The defocused radii of both images (focus F1, F2) into *r1, *r2.
-    void defocusRadii(float F1, float F2, float* r1, float* r2) const;
+    // The "FOCUS" value of attached image n into *focus; 0, or MirvexNoFocus with errorText().
+    int focusOf(int n, float* focus);
+    // Radius of the defocused pupil of an image at focus position `focus` (pixels).
+    float defocusRadius(float focus) const;
+    // The defocused radii of both images (focus positions focus1, focus2) into *r1, *r2.
+    void defocusRadii(float focus1, float focus2, float* r1, float* r2) const;
     // MirvexBadScale for a defocused radius r (described by `what`) that gives no transfer scale.
-    int refuseRadius(const char* what, float r, float F1, float F2);
-    // 0 when image n at focus F has a finite gradient scale, else MirvexBadScale.
-    int checkGradientScale(int n, float F);
+    int refuseRadius(const char* what, float r, float focus1, float focus2);
+    // 0 when image n at focus position `focus` has a finite gradient scale, else MirvexBadScale.
+    int checkGradientScale(int n, float focus);
     // 0 when the raw-wavefront arrays can take the differences, else MirvexRawGrid.
     int checkRawGrid();
     // Pupil pixels of the fitter's annulus R e .. R, counted as the fitter counts them.
     static int annulusPixels(int R, float e);
     // 0 when a fitter for (R, e, n) can be built, else MirvexTooFewPixels with errorText().
     int checkFitterFits(int R, float e, int n);
-    Array<float>& F(KelArray* a) { return *a->getFloatArray(); }
-    MaskArray& M(KelArray* a) { return *a->getMaskArray(); }
+    // Typed views of a sub-array: its float elements, its mask.
+    Array<float>& floats(KelArray* a) { return *a->getFloatArray(); }
+    MaskArray& maskOf(KelArray* a) { return *a->getMaskArray(); }
 };

@@ -55,8 +55,8 @@ int mirvexCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[])
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-static const char* const FE = "Expecting floating point arg, got ";
-static const char* const A = "Expected 0 or 1 args";
+static const char* const notAFloat = "Expecting floating point arg, got ";
+static const char* const zeroOrOneArgs = "Expected 0 or 1 args";
 
 static int setText(Tcl_Interp* interp, const std::string& text)
 {
@@ -86,12 +86,12 @@ static int refuseWhenDeleted(Tcl_Interp* interp, Mirvex* m, const char* cmd)
     return m->setErrMsg(interp, cmd, "the sensor was deleted while it ran; its results are lost");
 }
 
-// Parses argv[2] with Tcl_GetDouble; on failure reports FE under cmd (Tcl's message stays in
+// Parses argv[2] with Tcl_GetDouble; on failure reports notAFloat under cmd (Tcl's message stays in
 // front) and returns the failure status.
 static int parseDouble(Tcl_Interp* interp, Mirvex* m, const char* cmd, const char* text, double* v)
 {
     int st = Tcl_GetDouble(interp, text, v);
-    if (st != TCL_OK) m->reportError(interp, st, cmd, (std::string(FE) + text).c_str());
+    if (st != TCL_OK) m->reportError(interp, st, cmd, (std::string(notAFloat) + text).c_str());
     return st;
 }
 
@@ -150,7 +150,7 @@ static int wavefrontRad(Tcl_Interp* interp, KelTclObject* obj, int argc, const c
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, std::to_string(m->wavefrontRad()));
-    if (argc != 3) return m->setErrMsg(interp, "wavefrontRad", A);
+    if (argc != 3) return m->setErrMsg(interp, "wavefrontRad", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "wavefrontRad")) return 1;
     int v;
     if (Tcl_GetInt(interp, argv[2], &v) != TCL_OK)
@@ -264,7 +264,7 @@ static int fRatio(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* a
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->fRatio())));
-    if (argc != 3) return m->reportError(interp, 1, "fRatio", A);
+    if (argc != 3) return m->reportError(interp, 1, "fRatio", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "fRatio")) return 1;
     double f;
     if (int st = parseDouble(interp, m, "fRatio", argv[2], &f)) return st;
@@ -280,7 +280,7 @@ static int telescopeDiam(Tcl_Interp* interp, KelTclObject* obj, int argc, const 
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->telescopeDiam())));
-    if (argc != 3) return m->reportError(interp, 1, "telescopeDiam", A);
+    if (argc != 3) return m->reportError(interp, 1, "telescopeDiam", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "telescopeDiam")) return 1;
     double d;
     if (int st = parseDouble(interp, m, "telescopeDiam", argv[2], &d)) return st;
@@ -300,7 +300,7 @@ static int obscurationRatio(Tcl_Interp* interp, KelTclObject* obj, int argc, con
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->obscurationRatio())));
-    if (argc != 3) return m->reportError(interp, 1, "obscurationRatio", A);
+    if (argc != 3) return m->reportError(interp, 1, "obscurationRatio", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "obscurationRatio")) return 1;
     double e;
     if (int st = parseDouble(interp, m, "obscurationRatio", argv[2], &e)) return st;
@@ -324,7 +324,7 @@ static int encoderZero(Tcl_Interp* interp, KelTclObject* obj, int argc, const ch
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->focusEncoderZero())));
-    if (argc != 3) return m->reportError(interp, 1, "encoderZero", A);
+    if (argc != 3) return m->reportError(interp, 1, "encoderZero", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "encoderZero")) return 1;
     double z;
     if (int st = parseDouble(interp, m, "encoderZero", argv[2], &z)) return st;
@@ -339,7 +339,7 @@ static int encoderScale(Tcl_Interp* interp, KelTclObject* obj, int argc, const c
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->focusEncoderScale())));
-    if (argc != 3) return m->reportError(interp, 1, "encoderScale", A);
+    if (argc != 3) return m->reportError(interp, 1, "encoderScale", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "encoderScale")) return 1;
     double s;
     if (int st = parseDouble(interp, m, "encoderScale", argv[2], &s)) return st;
@@ -354,7 +354,7 @@ static int feedbackGain(Tcl_Interp* interp, KelTclObject* obj, int argc, const c
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->feedbackGain())));
-    if (argc != 3) return m->reportError(interp, 1, "feedbackGain", A);
+    if (argc != 3) return m->reportError(interp, 1, "feedbackGain", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "feedbackGain")) return 1;
     double g;
     if (int st = parseDouble(interp, m, "feedbackGain", argv[2], &g)) return st;
@@ -370,7 +370,7 @@ static int pixelSize(Tcl_Interp* interp, KelTclObject* obj, int argc, const char
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->pixelSize())));
-    if (argc != 3) return m->reportError(interp, 1, "pixelSize", A);
+    if (argc != 3) return m->reportError(interp, 1, "pixelSize", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "pixelSize")) return 1;
     double p;
     if (int st = parseDouble(interp, m, "pixelSize", argv[2], &p)) return st;
@@ -387,7 +387,7 @@ static int signalSumClipLevel(Tcl_Interp* interp, KelTclObject* obj, int argc, c
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->signalSumClipLevel())));
-    if (argc != 3) return m->reportError(interp, 1, "signalSumClipLevel", A);
+    if (argc != 3) return m->reportError(interp, 1, "signalSumClipLevel", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "signalSumClipLevel")) return 1;
     int st = 0;
     float c;
@@ -404,7 +404,7 @@ static int vqPupilRad(Tcl_Interp* interp, KelTclObject* obj, int argc, const cha
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->getVqPupilRad())));
-    if (argc != 3) return m->setErrMsg(interp, "vqPupilRad", A);
+    if (argc != 3) return m->setErrMsg(interp, "vqPupilRad", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "vqPupilRad")) return 1;
     int st = 0;
     float r;
@@ -420,7 +420,7 @@ static int flagWord(Tcl_Interp* interp, Mirvex* m, int argc, const char* argv[],
                     int (Mirvex::*set)(int))
 {
     if (argc == 2) return setText(interp, std::to_string(value));
-    if (argc != 3) return m->setErrMsg(interp, cmd, A);
+    if (argc != 3) return m->setErrMsg(interp, cmd, zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, cmd)) return 1;
     int st = 0, v;
     if (m->getInt(interp, &st, &v, argv[2], cmd)) return st;
@@ -457,12 +457,12 @@ static int smoothingStd(Tcl_Interp* interp, KelTclObject* obj, int argc, const c
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
     if (argc == 2) return setText(interp, mirvexFormat("%g", double(m->getSmoothingStd())));
-    if (argc != 3) return m->reportError(interp, 1, "smoothingStd", A);
+    if (argc != 3) return m->reportError(interp, 1, "smoothingStd", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "smoothingStd")) return 1;
     int st = 0;
     float v;
     if (m->getFloat(interp, &st, &v, argv[2], "smoothingStd"))
-        return m->reportError(interp, st, "smoothingStd", (std::string(FE) + argv[2]).c_str());
+        return m->reportError(interp, st, "smoothingStd", (std::string(notAFloat) + argv[2]).c_str());
     if (m->setSmoothingStd(v)) return m->reportError(interp, 1, "smoothingStd", "smoothing must be greater than 0.5");
     return 0;
 }
@@ -473,7 +473,7 @@ static int smoothingStd(Tcl_Interp* interp, KelTclObject* obj, int argc, const c
 static int correctionMode(Tcl_Interp* interp, KelTclObject* obj, int argc, const char*[])
 {
     Mirvex* m = static_cast<Mirvex*>(obj);
-    if (argc != 2) return m->reportError(interp, 1, "correctionMode", A);
+    if (argc != 2) return m->reportError(interp, 1, "correctionMode", zeroOrOneArgs);
     return setText(interp, std::string(1, m->getCorrectionMode()));
 }
 
@@ -488,7 +488,7 @@ static int lastCorrectedZern(Tcl_Interp* interp, KelTclObject* obj, int argc, co
     Mirvex* m = static_cast<Mirvex*>(obj);
     int st = 0;
     if (argc == 2) return m->setReturn(interp, &st, m->lastCorrectedZern());
-    if (argc != 3) return m->setErrMsg(interp, "lastCorrectedZern", A);
+    if (argc != 3) return m->setErrMsg(interp, "lastCorrectedZern", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "lastCorrectedZern")) return 1;
     int n;
     if (m->getInt(interp, &st, &n, argv[2], "lastCorrectedZern")) return st;
@@ -506,7 +506,7 @@ static int numZern(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* 
     Mirvex* m = static_cast<Mirvex*>(obj);
     int st = 0;
     if (argc == 2) return m->setReturn(interp, &st, m->numZern());
-    if (argc != 3) return m->setErrMsg(interp, "numZern", A);
+    if (argc != 3) return m->setErrMsg(interp, "numZern", zeroOrOneArgs);
     if (refuseWhenBusy(interp, m, "numZern")) return 1;
     int n;
     if (m->getInt(interp, &st, &n, argv[2], "numZern")) return st;

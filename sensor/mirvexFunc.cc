@@ -166,7 +166,7 @@ int Mirvex::allocSpace()
             fit = newFit;
             corrected = newCorrected;
         }
-        M(pupilMask).set_circular(0.0f, 0.0f, 0.0f, float(R), 1);
+        maskOf(pupilMask).set_circular(0.0f, 0.0f, 0.0f, float(R), 1);
     }
     radiusChanged = 0;
     basisChanged = 0;
@@ -210,7 +210,7 @@ int Mirvex::generateMask()
 {
     const float R = float(wavefrontRad_);
     const float e = obscurationRatio_;
-    MaskArray& mk = M(mask);
+    MaskArray& mk = maskOf(mask);
     mk = short(0);
     float h = maskRad[1] * R;
     if (double(h) > double(R * e) - 2.0) {
@@ -229,7 +229,7 @@ int Mirvex::generateMask()
     PoissonVq* old = solver;
     solver = nullptr;
     delete old;
-    MaskArray& pm = M(pupilMask);
+    MaskArray& pm = maskOf(pupilMask);
     pm = short(0);
     pm.set_circular(0.0f, 0.0f, R * e, R, 1);
     // Before the radius is set there is no grid to solve on; solvePoisson then refuses.
@@ -247,39 +247,39 @@ int Mirvex::generateMask()
     return 0;
 }
 
-int Mirvex::focusOf(int n, float* F)
+int Mirvex::focusOf(int n, float* focus)
 {
     VqImage* im = n == 1 ? image1 : image2;
-    int rc = im->getFocus(F);
+    int rc = im->getFocus(focus);
     if (rc == 1)
         return fail(MirvexNoFocus, mirvexFormat("image %d (%s) has no \"FOCUS\" value in its header, so its "
                                                 "defocus is unknown",
                                                 n, im->getName()));
-    if (rc != 0 || !std::isfinite(*F))
+    if (rc != 0 || !std::isfinite(*focus))
         return fail(MirvexNoFocus, mirvexFormat("image %d (%s) has a \"FOCUS\" value that is no finite number "
                                                 "(\"%s\"), so its defocus is unknown",
                                                 n, im->getName(), im->getFitsHeader().getValue("FOCUS")));
     return 0;
 }
 
-float Mirvex::defocusRadius(float F) const
+float Mirvex::defocusRadius(float focus) const
 {
-    const float d = F - focusEncoderZero_;
+    const float d = focus - focusEncoderZero_;
     return float(std::fabs(double(d)) * std::fabs(double(focusEncoderScale_)) /
                  (2.0 * double(pixelSize_) * double(fRatio_)));
 }
 
-void Mirvex::defocusRadii(float F1, float F2, float* r1, float* r2) const
+void Mirvex::defocusRadii(float focus1, float focus2, float* r1, float* r2) const
 {
     if (independentPupilDiam) {
         *r1 = *r2 = vqPupilRad / pixelSize_;
     } else {
-        *r1 = defocusRadius(F1);
-        *r2 = defocusRadius(F2);
+        *r1 = defocusRadius(focus1);
+        *r2 = defocusRadius(focus2);
     }
 }
 
-int Mirvex::refuseRadius(const char* what, float r, float F1, float F2)
+int Mirvex::refuseRadius(const char* what, float r, float focus1, float focus2)
 {
     if (independentPupilDiam)
         return fail(MirvexBadScale, mirvexFormat("the defocused pupil radius vqPupilRad / pixelSize is %g pixels: set "
@@ -289,14 +289,14 @@ int Mirvex::refuseRadius(const char* what, float r, float F1, float F2)
                 mirvexFormat("%s is %g pixels, so the transfer scale cannot be formed: the FOCUS values (%g, %g) "
                              "must differ from encoderZero (%g), and encoderScale (%g), pixelSize (%g) and fRatio "
                              "(%g) must be set",
-                             what, double(r), double(F1), double(F2), double(focusEncoderZero_),
+                             what, double(r), double(focus1), double(focus2), double(focusEncoderZero_),
                              double(focusEncoderScale_), double(pixelSize_), double(fRatio_)));
 }
 
-int Mirvex::checkGradientScale(int n, float F)
+int Mirvex::checkGradientScale(int n, float focus)
 {
     const float N = fRatio_, D = telescopeDiam_;
-    const float l = (F - focusEncoderZero_) * focusEncoderScale_;
+    const float l = (focus - focusEncoderZero_) * focusEncoderScale_;
     const float P = N * D, Q = D * l;
     const float gs = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
     if (std::isfinite(gs)) return 0;
@@ -322,9 +322,9 @@ int Mirvex::propagateConfig()
             if (independentPupilDiam) {
                 r = vqPupilRad / pixelSize_;
             } else {
-                float F;
-                if (int rc = focusOf(n, &F)) return rc;
-                r = defocusRadius(F);
+                float focus;
+                if (int rc = focusOf(n, &focus)) return rc;
+                r = defocusRadius(focus);
             }
             (n == 1 ? defocusRad1 : defocusRad2) = r;
         }
@@ -347,15 +347,15 @@ int Mirvex::computeSignal()
 {
     errText.clear();
     const int R = wavefrontRad_;
-    float F1, F2;
-    if (int rc = focusOf(1, &F1)) return rc;
-    if (int rc = focusOf(2, &F2)) return rc;
+    float focus1, focus2;
+    if (int rc = focusOf(1, &focus1)) return rc;
+    if (int rc = focusOf(2, &focus2)) return rc;
 
     // Everything that can fail is checked before the sensor changes.
     float r1, r2;
-    defocusRadii(F1, F2, &r1, &r2);
+    defocusRadii(focus1, focus2, &r1, &r2);
     const float g = float(double(r1 + r2) * 0.5);
-    if (!(g > 0.0f) || !std::isfinite(g)) return refuseRadius("the mean defocused pupil radius", g, F1, F2);
+    if (!(g > 0.0f) || !std::isfinite(g)) return refuseRadius("the mean defocused pupil radius", g, focus1, focus2);
 
     // Feedback: corrected[i] += feedbackGain * fit[i], i = 1 .. lastCorrectedZern.
     Vector<float> next(*corrected);
@@ -368,8 +368,8 @@ int Mirvex::computeSignal()
     for (int G = 2; G <= std::min(lastCorrectedZern_, 24); ++G)
         if (next.get(G) != 0.0f) corrections = true;
     if (corrections) {
-        if (int rc = checkGradientScale(1, F1)) return rc;
-        if (int rc = checkGradientScale(2, F2)) return rc;
+        if (int rc = checkGradientScale(1, focus1)) return rc;
+        if (int rc = checkGradientScale(2, focus2)) return rc;
     }
 
     *corrected = next;
@@ -385,17 +385,17 @@ int Mirvex::computeSignal()
     const float N = fRatio_, z = focusEncoderZero_, s = focusEncoderScale_, D = telescopeDiam_;
     const float e = obscurationRatio_;
     int count1, count2;
-    mapImagePair(*image1, F(im1), *image2, F(im2), a, N, R, z, s, D, *zernike, *corrected, lastCorrectedZern_, e,
-                 M(mask), &count1, &count2);
+    mapImagePair(*image1, floats(im1), *image2, floats(im2), a, N, R, z, s, D, *zernike, *corrected, lastCorrectedZern_, e,
+                 maskOf(mask), &count1, &count2);
 
     if (rejectCommonModeTilt) {
         const int S = truncRadius(double(float(R) * maskRad[3]) + 0.5);
         Moments2d mom(1);
         double rr1 = 0.0, cc1 = 0.0, rr2 = 0.0, cc2 = 0.0;
-        mom.of_array(F(im1), -S, -S, 2 * S, 2 * S);
+        mom.of_array(floats(im1), -S, -S, 2 * S, 2 * S);
         Tcl_DoOneEvent(-1);
         mom.get_mom(&rr1, &cc1, nullptr, 1);
-        mom.of_array(F(im2), -S, -S, 2 * S, 2 * S);
+        mom.of_array(floats(im2), -S, -S, 2 * S, 2 * S);
         Tcl_DoOneEvent(-1);
         mom.get_mom(&rr2, &cc2, nullptr, 1);
         const double k = double(g) * 0.5 / R;
@@ -408,10 +408,10 @@ int Mirvex::computeSignal()
         }
     }
 
-    add(F(sum), F(im1), F(im2));
-    if (int code = clipImage(&F(sum))) return code;
-    sub(F(signal), F(im1), F(im2));
-    div(F(signal), F(signal), F(sum));
+    add(floats(sum), floats(im1), floats(im2));
+    if (int code = clipImage(&floats(sum))) return code;
+    sub(floats(signal), floats(im1), floats(im2));
+    div(floats(signal), floats(signal), floats(sum));
     return 0;
 }
 
@@ -448,14 +448,14 @@ int Mirvex::checkRawGrid()
     if (wavefrontRad_ <= 0)
         return fail(MirvexRawGrid, "the pupil radius is not set, so there are no arrays to take the wavefront's "
                                    "differences on: set wavefrontRad first");
-    const Array<float>& sw = F(subwave);
-    const Array<float>& gx = F(gradx);
+    const Array<float>& sw = floats(subwave);
+    const Array<float>& gx = floats(gradx);
     const int lo = sw.rowLow(), hi = sw.rowHigh();
-    if (!sw.similar(F(wavefront)) || sw.colLow() != lo || sw.colHigh() != hi)
+    if (!sw.similar(floats(wavefront)) || sw.colLow() != lo || sw.colHigh() != hi)
         return fail(MirvexRawGrid, mirvexFormat("the arrays %s and %s must have the same square bounds",
                                                 subwave->getName(), wavefront->getName()));
     for (KelArray* a : {grady, first, second})
-        if (!F(a).similar(gx))
+        if (!floats(a).similar(gx))
             return fail(MirvexRawGrid, mirvexFormat("the array %s must have the bounds of %s", a->getName(),
                                                     gradx->getName()));
     if (gx.rowLow() - 1 < lo || gx.rowHigh() + 1 > hi || gx.colLow() - 1 < lo || gx.colHigh() + 1 > hi)
@@ -473,36 +473,36 @@ int Mirvex::computeSignalUsingRawWavefront()
     errText.clear();
     const int R = wavefrontRad_;
     if (int rc = checkRawGrid()) return rc;
-    float F1, F2;
-    if (int rc = focusOf(1, &F1)) return rc;
-    if (int rc = focusOf(2, &F2)) return rc;
+    float focus1, focus2;
+    if (int rc = focusOf(1, &focus1)) return rc;
+    if (int rc = focusOf(2, &focus2)) return rc;
 
     // Everything that can fail is checked before the sensor changes.  A radius of 0 (a FOCUS at
     // the encoder zero) would give the transfer scale R / 0 = inf.
     float r1, r2;
-    defocusRadii(F1, F2, &r1, &r2);
+    defocusRadii(focus1, focus2, &r1, &r2);
     const float ts1 = float(R) / r1, ts2 = float(R) / r2;
-    if (!(ts1 > 0.0f) || !std::isfinite(ts1)) return refuseRadius("the defocused pupil radius of image 1", r1, F1, F2);
-    if (!(ts2 > 0.0f) || !std::isfinite(ts2)) return refuseRadius("the defocused pupil radius of image 2", r2, F1, F2);
+    if (!(ts1 > 0.0f) || !std::isfinite(ts1)) return refuseRadius("the defocused pupil radius of image 1", r1, focus1, focus2);
+    if (!(ts2 > 0.0f) || !std::isfinite(ts2)) return refuseRadius("the defocused pupil radius of image 2", r2, focus1, focus2);
     // The maps are always applied, so the gradient scales must exist (0 x inf is NaN).
-    if (int rc = checkGradientScale(1, F1)) return rc;
-    if (int rc = checkGradientScale(2, F2)) return rc;
+    if (int rc = checkGradientScale(1, focus1)) return rc;
+    if (int rc = checkGradientScale(2, focus2)) return rc;
 
     // The last wavefront, smoothed, times the gain joins the corrections.
-    Array<float>& sw = F(subwave);
-    TwoDRealSpectra<float> smooth(F(wavefront));
+    Array<float>& sw = floats(subwave);
+    TwoDRealSpectra<float> smooth(floats(wavefront));
     smooth.write("spec1");
     smooth.gaussFilter(2.0f);
     smooth.write("spec3");
     smooth *= feedbackGain_;
     sw += smooth;
 
-    rawWavefrontMaps(sw, R, F(gradx), F(grady), F(first), F(second));
-    F(wavefront).write("wavefront");
-    F(gradx).write("xgrad");
-    F(grady).write("ygrad");
-    F(first).write("first");
-    F(second).write("second");
+    rawWavefrontMaps(sw, R, floats(gradx), floats(grady), floats(first), floats(second));
+    floats(wavefront).write("wavefront");
+    floats(gradx).write("xgrad");
+    floats(grady).write("ygrad");
+    floats(first).write("first");
+    floats(second).write("second");
 
     defocusRad1 = r1;
     defocusRad2 = r2;
@@ -510,16 +510,16 @@ int Mirvex::computeSignalUsingRawWavefront()
     image2->setTransferScale(ts2);
     const int a = truncRadius(float(R) * maskRad[3]);
     const float N = fRatio_, z = focusEncoderZero_, s = focusEncoderScale_, D = telescopeDiam_;
-    image1->getMappedImage(F(im1), a, N, R, z, s, D, F(gradx), F(grady), F(first), F(second), M(mask));
-    image2->getMappedImage(F(im2), a, N, R, z, s, D, F(gradx), F(grady), F(first), F(second), M(mask));
+    image1->getMappedImage(floats(im1), a, N, R, z, s, D, floats(gradx), floats(grady), floats(first), floats(second), maskOf(mask));
+    image2->getMappedImage(floats(im2), a, N, R, z, s, D, floats(gradx), floats(grady), floats(first), floats(second), maskOf(mask));
 
-    add(F(sum), F(im1), F(im2));
+    add(floats(sum), floats(im1), floats(im2));
     Tcl_DoOneEvent(-1);
-    const int code = clipImage(&F(sum));
+    const int code = clipImage(&floats(sum));
     Tcl_DoOneEvent(-1);
     if (code == 0) {
-        sub(F(signal), F(im1), F(im2));
-        div(F(signal), F(signal), F(sum));
+        sub(floats(signal), floats(im1), floats(im2));
+        div(floats(signal), floats(signal), floats(sum));
     }
     Tcl_DoOneEvent(-1);
     return code;
@@ -527,7 +527,7 @@ int Mirvex::computeSignalUsingRawWavefront()
 
 int Mirvex::clipImage(Array<float>* sumImage)
 {
-    Vector<float>* v = M(mask).extract_to_vector(*sumImage, 2);
+    Vector<float>* v = maskOf(mask).extract_to_vector(*sumImage, 2);
     if (!v) {
         std::fputs("mirvex::clipImage; couldn't find any pixels in vq image mask\n", stderr);
         std::fflush(stderr);
@@ -570,14 +570,14 @@ int Mirvex::solvePoisson()
         std::fflush(stderr);
         return fail(MirvexNoSolver, "solvePoisson::Tried to do integration before defining mask");
     }
-    float F1, F2;
-    if (int rc = focusOf(1, &F1)) return rc;
-    if (int rc = focusOf(2, &F2)) return rc;
+    float focus1, focus2;
+    if (int rc = focusOf(1, &focus1)) return rc;
+    if (int rc = focusOf(2, &focus2)) return rc;
 
     // Physical scale, formed first: a zero, negative or infinite one would make the wavefront
     // meaningless.
     const double a = std::fabs(double(focusEncoderScale_));
-    const float d = std::fabs(F1 - F2);
+    const float d = std::fabs(focus1 - focus2);
     const float l = float(a * 0.5 * double(d));
     const float D = telescopeDiam_, N = fRatio_;
     const double num = double(D) * 0.25 * double(l);
@@ -591,14 +591,14 @@ int Mirvex::solvePoisson()
                                  double(scale), double(D), double(N), double(l)));
 
     const int R = wavefrontRad_;
-    solver->setCurvature(F(signal));
+    solver->setCurvature(floats(signal));
     Tcl_DoOneEvent(-1);
     solver->solve();
-    Array<float>& w = F(wavefront);
+    Array<float>& w = floats(wavefront);
     w = solver->result;
     w /= float(R * R);
     w *= scale;
-    if (correctionMode == 'z') M(pupilMask).apply(w, 1);
+    if (correctionMode == 'z') maskOf(pupilMask).apply(w, 1);
     return 0;
 }
 
@@ -611,15 +611,15 @@ int Mirvex::zernikeFit()
         std::fflush(stderr);
         return MirvexFailed;
     }
-    fitter->getFit(F(wavefront), 0, 0, fit);
+    fitter->getFit(floats(wavefront), 0, 0, fit);
     Tcl_DoOneEvent(-1);
     return 0;
 }
 
 int Mirvex::signalRms(float* inner, float* outer)
 {
-    const MaskArray& mk = M(mask);
-    Array<float>& sg = F(signal);
+    const MaskArray& mk = maskOf(mask);
+    Array<float>& sg = floats(signal);
     *inner = mk.sumsq(sg, 2);
     Tcl_DoOneEvent(-1);
     *outer = mk.sumsq(sg, 3);
@@ -638,7 +638,7 @@ void Mirvex::reset()
 {
     *corrected = 0.0f;
     *fit = 0.0f;
-    if (correctionMode == 'w') F(subwave) = 0.0f;
+    if (correctionMode == 'w') floats(subwave) = 0.0f;
 }
 
 Vector<float>* Mirvex::getZernikeFit()
@@ -647,13 +647,13 @@ Vector<float>* Mirvex::getZernikeFit()
     // mapped through subwave, so the wavefront is what remains beyond it, and the measured
     // wavefront is this residual plus the fit of subwave (getZernikeCorrected), counted once.
     if (correctionMode != 'w' || !fitter || busy) return fit;
-    fitter->getFit(F(wavefront), 0, 0, fit);
+    fitter->getFit(floats(wavefront), 0, 0, fit);
     return fit;
 }
 
 Vector<float>* Mirvex::getZernikeCorrected()
 {
     if (correctionMode != 'w' || !fitter || busy) return corrected;
-    fitter->getFit(F(subwave), 0, 0, corrected);
+    fitter->getFit(floats(subwave), 0, 0, corrected);
     return corrected;
 }
