@@ -263,18 +263,24 @@ int Mirvex::setVqPupilRad(float v)
     return 0;
 }
 
-int Mirvex::setObscurationRatio(float v)
+template <class T>
+int Mirvex::rebuildBasis(T* field, T v)
 {
-    if (int rc = checkFitterFits(wavefrontRad_, v, numZern_)) return rc;
-    const float old = obscurationRatio_;
-    obscurationRatio_ = v;
+    const T old = *field;
+    *field = v;
     basisChanged = 1;
     if (int rc = allocSpace()) {   // out of memory: basis, fitter and coefficients as they were
-        obscurationRatio_ = old;
+        *field = old;
         basisChanged = 0;
         return rc;
     }
     return 0;
+}
+
+int Mirvex::setObscurationRatio(float v)
+{
+    if (int rc = checkFitterFits(wavefrontRad_, v, numZern_)) return rc;
+    return rebuildBasis(&obscurationRatio_, v);
 }
 
 int Mirvex::setNumZern(int n)
@@ -283,15 +289,7 @@ int Mirvex::setNumZern(int n)
     if (n > 380) n = 380;
     if (n == numZern_) return 0;
     if (int rc = checkFitterFits(wavefrontRad_, obscurationRatio_, n)) return rc;
-    const int old = numZern_;
-    numZern_ = n;
-    basisChanged = 1;
-    if (int rc = allocSpace()) {   // out of memory: basis, fitter and coefficients as they were
-        numZern_ = old;
-        basisChanged = 0;
-        return rc;
-    }
-    return 0;
+    return rebuildBasis(&numZern_, n);
 }
 
 int Mirvex::setFeedbackGain(float g)

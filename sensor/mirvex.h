@@ -248,6 +248,10 @@ private:
     void freeNumeric();
     void releaseObjects();
     int fail(int code, const std::string& text) { errText = text; return code; }
+    // Stores v in *field (the obscuration or the number of terms) and re-creates the basis, the
+    // coefficient vectors and the fitter; out of memory (MirvexNoMemory) all stays as it was.
+    template <class T>
+    int rebuildBasis(T* field, T v);
     int sizeArray(KelArray* a, int lo, int hi);   // lo..hi square, zero-filled; 0 or MirvexNoMemory
     // The "FOCUS" value of attached image n into *focus; 0, or MirvexNoFocus with errorText().
     int focusOf(int n, float* focus);

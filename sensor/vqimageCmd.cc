@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 // "" when NAME and "NAME:hist" are free for a new image, else the message: NAME must name no
 // command at all, "NAME:hist" nothing but a vector (the one an earlier image of that name left).
@@ -174,6 +175,34 @@ static int histogram(Tcl_Interp* interp, KelTclObject* obj, int argc, const char
     return KEL_RESULT_SET;
 }
 
+// What Front::parse returns when the call sets a value (every status is 0, 1 or KEL_RESULT_SET).
+static constexpr int ToSet = -1;
+
+// The front of the words that report and set one number: "NAME word" reports value (setReturn:
+// "%g" of a double, "%d" of an int); "NAME word V" parses V into *v with getFloat or getInt (the
+// framework's message names parseWord) and returns ToSet; another count gives "NAME countWord:
+// countMsg".
+struct Front {
+    Tcl_Interp* interp;
+    VqImage* im;
+    int argc;
+    const char** argv;
+    const char* countWord;
+    const char* countMsg;
+    const char* parseWord = countWord;
+
+    template <class Shown, class T>
+    int parse(Shown value, T* v) const
+    {
+        int st = 0;
+        if (argc == 2) return im->setReturn(interp, &st, value);
+        if (argc != 3) return im->setErrMsg(interp, countWord, countMsg);
+        if constexpr (std::is_same_v<T, float>) im->getFloat(interp, &st, v, argv[2], parseWord);
+        else im->getInt(interp, &st, v, argv[2], parseWord);
+        return st ? st : ToSet;
+    }
+};
+
 /*
  * transferScale -- "NAME transferScale" reports the transfer scale; "NAME transferScale V" sets
  *     it, V > 0.
@@ -183,11 +212,10 @@ static int histogram(Tcl_Interp* interp, KelTclObject* obj, int argc, const char
 static int transferScale(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* argv[])
 {
     VqImage* im = static_cast<VqImage*>(obj);
-    int st = 0;
-    if (argc == 2) return im->setReturn(interp, &st, double(im->getTransferScale()));
-    if (argc != 3) return im->setErrMsg(interp, "transferScale", "Expect 0 or 1 args");
     float v = 0.0f;
-    if (im->getFloat(interp, &st, &v, argv[2], "transferScale")) return st;
+    const Front front{interp, im, argc, argv, "transferScale", "Expect 0 or 1 args"};
+    if (int st = front.parse(double(im->getTransferScale()), &v); st != ToSet) return st;
+    int st = 0;
     return im->checkNumericalError(interp, &st, "transferScale", "bad scale", im->setTransferScale(v));
 }
 
@@ -201,11 +229,10 @@ static int transferScale(Tcl_Interp* interp, KelTclObject* obj, int argc, const 
 static int overSample(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* argv[])
 {
     VqImage* im = static_cast<VqImage*>(obj);
-    int st = 0;
-    if (argc == 2) return im->setReturn(interp, &st, im->getOverSample());
-    if (argc != 3) return im->setErrMsg(interp, "overSample", "Expect 0 or 1 args");
     int n = 0;
-    if (im->getInt(interp, &st, &n, argv[2], "overSample")) return st;
+    const Front front{interp, im, argc, argv, "overSample", "Expect 0 or 1 args"};
+    if (int st = front.parse(im->getOverSample(), &n); st != ToSet) return st;
+    int st = 0;
     if (n > kMaxOverSample) {
         std::string msg = std::string("at most ") + std::to_string(kMaxOverSample) +
                           " sub-samples per pixel (more would make one measurement take minutes), got " + argv[2];
@@ -223,11 +250,10 @@ static int overSample(Tcl_Interp* interp, KelTclObject* obj, int argc, const cha
 static int invertProc(Tcl_Interp* interp, KelTclObject* obj, int argc, const char* argv[])
 {
     VqImage* im = static_cast<VqImage*>(obj);
-    int st = 0;
-    if (argc == 2) return im->setReturn(interp, &st, im->getImageFlip());
-    if (argc != 3) return im->setErrMsg(interp, "inverProc", "Expected 0 or 1 args");
     int v = 0;
-    if (im->getInt(interp, &st, &v, argv[2], "invertProc")) return st;
+    // The count message has always named "inverProc", the parse message "invertProc".
+    const Front front{interp, im, argc, argv, "inverProc", "Expected 0 or 1 args", "invertProc"};
+    if (int st = front.parse(im->getImageFlip(), &v); st != ToSet) return st;
     im->setImageFlip(v);
     return 0;
 }
