@@ -269,6 +269,18 @@ private:
     static int annulusPixels(int R, float e);
     // 0 when a fitter for (R, e, n) can be built, else MirvexTooFewPixels with errorText().
     int checkFitterFits(int R, float e, int n);
+    // The steps of computeSignal.  feedBack adds feedbackGain x the last fit to *next for the
+    // corrected terms; checkCorrections refuses (MirvexBadScale) corrections that an image's
+    // gradient scale cannot apply; setTransferScales gives both images ts when positive;
+    // mapImages maps both into im1, im2 through the corrections; rejectTilt moves both centres
+    // by the mean mapped centroid (g the mean defocused radius); formSignal forms sum (clipped)
+    // and signal, or returns clipImage's code.
+    void feedBack(Vector<float>* next) const;
+    int checkCorrections(const Vector<float>& next, float focus1, float focus2);
+    void setTransferScales(float ts);
+    void mapImages();
+    void rejectTilt(float g);
+    int formSignal();
     // Typed views of a sub-array: its float elements, its mask.
     Array<float>& floats(KelArray* a) { return *a->getFloatArray(); }
     MaskArray& maskOf(KelArray* a) { return *a->getMaskArray(); }

@@ -346,7 +346,6 @@ int Mirvex::propagateConfig()
 int Mirvex::computeSignal()
 {
     errText.clear();
-    const int R = wavefrontRad_;
     float focus1, focus2;
     if (int rc = focusOf(1, &focus1)) return rc;
     if (int rc = focusOf(2, &focus2)) return rc;
@@ -356,58 +355,79 @@ int Mirvex::computeSignal()
     defocusRadii(focus1, focus2, &r1, &r2);
     const float g = float(double(r1 + r2) * 0.5);
     if (!(g > 0.0f) || !std::isfinite(g)) return refuseRadius("the mean defocused pupil radius", g, focus1, focus2);
-
-    // Feedback: corrected[i] += feedbackGain * fit[i], i = 1 .. lastCorrectedZern.
     Vector<float> next(*corrected);
-    const int nfb = std::min({lastCorrectedZern_, numZern_, fit->ubound()});
-    for (int i = 1; i <= nfb; ++i) next[i] += (*fit)[i] * feedbackGain_;
+    feedBack(&next);
+    if (int rc = checkCorrections(next, focus1, focus2)) return rc;
 
+    *corrected = next;
+    defocusRad1 = r1;
+    defocusRad2 = r2;
+    setTransferScales(float(wavefrontRad_) / g);
+    mapImages();
+    if (rejectCommonModeTilt) rejectTilt(g);
+    return formSignal();
+}
+
+void Mirvex::feedBack(Vector<float>* next) const
+{
+    const int nfb = std::min({lastCorrectedZern_, numZern_, fit->ubound()});
+    for (int i = 1; i <= nfb; ++i) (*next)[i] += (*fit)[i] * feedbackGain_;
+}
+
+int Mirvex::checkCorrections(const Vector<float>& next, float focus1, float focus2)
+{
     // The corrections displace the sampling by a gradient scale that needs a telescope diameter
     // and a defocus; without them every corrected pixel would be NaN.
     bool corrections = false;
     for (int G = 2; G <= std::min(lastCorrectedZern_, 24); ++G)
         if (next.get(G) != 0.0f) corrections = true;
-    if (corrections) {
-        if (int rc = checkGradientScale(1, focus1)) return rc;
-        if (int rc = checkGradientScale(2, focus2)) return rc;
-    }
+    if (!corrections) return 0;
+    if (int rc = checkGradientScale(1, focus1)) return rc;
+    return checkGradientScale(2, focus2);
+}
 
-    *corrected = next;
-    defocusRad1 = r1;
-    defocusRad2 = r2;
-    const float ts = float(R) / g;
-    if (ts > 0.0f) {
-        image1->setTransferScale(ts);
-        image2->setTransferScale(ts);
-    }
+void Mirvex::setTransferScales(float ts)
+{
+    if (!(ts > 0.0f)) return;
+    image1->setTransferScale(ts);
+    image2->setTransferScale(ts);
+}
 
+void Mirvex::mapImages()
+{
+    const int R = wavefrontRad_;
     const int a = truncRadius(float(R) * maskRad[3]);
     const float N = fRatio_, z = focusEncoderZero_, s = focusEncoderScale_, D = telescopeDiam_;
     const float e = obscurationRatio_;
     int count1, count2;
     mapImagePair(*image1, floats(im1), *image2, floats(im2), a, N, R, z, s, D, *zernike, *corrected, lastCorrectedZern_, e,
                  maskOf(mask), &count1, &count2);
+}
 
-    if (rejectCommonModeTilt) {
-        const int S = truncRadius(double(float(R) * maskRad[3]) + 0.5);
-        Moments2d mom(1);
-        double rr1 = 0.0, cc1 = 0.0, rr2 = 0.0, cc2 = 0.0;
-        mom.of_array(floats(im1), -S, -S, 2 * S, 2 * S);
-        Tcl_DoOneEvent(-1);
-        mom.get_mom(&rr1, &cc1, nullptr, 1);
-        mom.of_array(floats(im2), -S, -S, 2 * S, 2 * S);
-        Tcl_DoOneEvent(-1);
-        mom.get_mom(&rr2, &cc2, nullptr, 1);
-        const double k = double(g) * 0.5 / R;
-        const float dx = float((rr1 + rr2) * 0.5 * k);
-        const float dy = float((cc1 + cc2) * 0.5 * k);
-        // Dark mapped images have no centroid; their centres stay (the clip below fails).
-        if (std::isfinite(dx) && std::isfinite(dy)) {
-            image1->shiftCenter(dx, dy);
-            image2->shiftCenter(dx, dy);
-        }
+void Mirvex::rejectTilt(float g)
+{
+    const int R = wavefrontRad_;
+    const int S = truncRadius(double(float(R) * maskRad[3]) + 0.5);
+    Moments2d mom(1);
+    double rr1 = 0.0, cc1 = 0.0, rr2 = 0.0, cc2 = 0.0;
+    mom.of_array(floats(im1), -S, -S, 2 * S, 2 * S);
+    Tcl_DoOneEvent(-1);
+    mom.get_mom(&rr1, &cc1, nullptr, 1);
+    mom.of_array(floats(im2), -S, -S, 2 * S, 2 * S);
+    Tcl_DoOneEvent(-1);
+    mom.get_mom(&rr2, &cc2, nullptr, 1);
+    const double k = double(g) * 0.5 / R;
+    const float dx = float((rr1 + rr2) * 0.5 * k);
+    const float dy = float((cc1 + cc2) * 0.5 * k);
+    // Dark mapped images have no centroid; their centres stay (the clip in formSignal fails).
+    if (std::isfinite(dx) && std::isfinite(dy)) {
+        image1->shiftCenter(dx, dy);
+        image2->shiftCenter(dx, dy);
     }
+}
 
+int Mirvex::formSignal()
+{
     add(floats(sum), floats(im1), floats(im2));
     if (int code = clipImage(&floats(sum))) return code;
     sub(floats(signal), floats(im1), floats(im2));
