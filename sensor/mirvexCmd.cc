@@ -5,10 +5,11 @@
 // (refused while busy, the deleted-object checks, the busy scope), which one dispatcher applies.
 // Every procedure takes the call (SensorCall: interp, sensor, argc, argv with argv[1] the word,
 // so argc 2 means no argument) and keeps only its parsing and work.  It returns 0 (done, empty
-// result), 1 (error, message set) or KEL_RESULT_SET (result set).  Three error forms: reportError appends "Mirvex: WORD; MESSAGE\n";
-// setErrMsg sets "NAME WORD: MESSAGE"; checkNumericalError sets "NAME WORD: MESSAGE (error code
-// N)".  Parse failures of getInt/getFloat keep the framework's message.  While a computation of
-// the sensor runs (busyWith()), everything but the queries is refused with "busy in WORD".
+// result), 1 (error, message set) or KEL_RESULT_SET (result set).  Three error forms:
+// reportError appends "Mirvex: WORD; MESSAGE\n"; setErrMsg sets "NAME WORD: MESSAGE";
+// checkNumericalError sets "NAME WORD: MESSAGE (error code N)".  Parse failures of
+// getInt/getFloat keep the framework's message.  While a computation of the sensor runs
+// (busyWith()), everything but the queries is refused with "busy in WORD".
 #include "mirvex.h"
 
 #include <algorithm>
