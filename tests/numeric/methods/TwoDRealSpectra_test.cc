@@ -48,19 +48,19 @@ TEST(TwoDRealSpectra, GaussFilterWeightsOnA4x4Array)
         const double s2 = double(sigma * sigma);
 
         // The dumps: the forward transform, then each element times its weight (float product).
-        Array<float> spec(a);
-        spec.fft_forward();
+        Array<float> spectrum(a);
+        spectrum.fft_forward();
         for (int r = 0; r <= 3; ++r)
             for (int c = 0; c <= 3; ++c) {
                 SCOPED_TRACE(testing::Message() << "element " << r << " " << c);
                 const float w = float(weight4(r, c, s2));
-                EXPECT_EQ(before[r * 4 + c], spec[r * 4 + c]);
-                EXPECT_EQ(after[r * 4 + c], spec[r * 4 + c] * w);
-                spec[r * 4 + c] *= w;
+                EXPECT_EQ(before[r * 4 + c], spectrum[r * 4 + c]);
+                EXPECT_EQ(after[r * 4 + c], spectrum[r * 4 + c] * w);
+                spectrum[r * 4 + c] *= w;
             }
         // The result is the inverse transform of the weighted spectrum.
-        spec.fft_inverse();
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], spec[i]) << i;
+        spectrum.fft_inverse();
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], spectrum[i]) << i;
     }
 }
 
