@@ -173,7 +173,7 @@ public:
     Vector<float>* getZernikeFit();
     Vector<float>* getZernikeCorrected();
 
-    // What the last failing operation found, or "" (for the Part-fixed messages on stderr).
+    // What the last failing operation found, or "" (for the fixed messages it writes on stderr).
     const char* errorText() const { return errText.c_str(); }
 
     // Safety checks of the subcommands.  busyWith(): the word of the running computation, or null.
