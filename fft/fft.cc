@@ -118,82 +118,103 @@ void unpackSpectrum(const float* p, fftwf_complex* f, int n, float scale)
     }
 }
 
+// t[k] = x[k] * scale, both parts, k = 0..count-1.
+void scaleInto(const fftwf_complex* __restrict x, fftwf_complex* __restrict t, int count, float scale)
+{
+    for (int k = 0; k < count; ++k) {
+        t[k][0] = x[k][0] * scale;
+        t[k][1] = x[k][1] * scale;
+    }
+}
+
 }  // namespace
 
-void r1dfft(float* a, int n)
+void r1dfft_many(float* a, int n, int count)
 {
-    if (n < 1) return;
+    if (n < 1 || count < 1) return;
     PlanEntry* e = entryFor(Real, n);
     if (!e) return;
     if (!e->forward) e->forward = fftwf_plan_dft_r2c_1d(n, e->time, e->freq, FFTW_ESTIMATE);
     if (!e->forward) return;
-    if (aligned(a, e->time)) {
-        fftwf_execute_dft_r2c(e->forward, a, e->freq);
-    } else {
-        std::memcpy(e->time, a, sizeof(float) * size_t(n));
-        fftwf_execute(e->forward);
+    for (int i = 0; i < count; ++i, a += n) {
+        if (aligned(a, e->time)) {
+            fftwf_execute_dft_r2c(e->forward, a, e->freq);
+        } else {
+            std::memcpy(e->time, a, sizeof(float) * size_t(n));
+            fftwf_execute(e->forward);
+        }
+        packSpectrum(e->freq, a, n);
     }
-    packSpectrum(e->freq, a, n);
 }
 
-void ri1dfft(float* a, int n)
+void ri1dfft_many(float* a, int n, int count)
 {
-    if (n < 1) return;
+    if (n < 1 || count < 1) return;
     PlanEntry* e = entryFor(Real, n);
     if (!e) return;
     if (!e->inverse) e->inverse = fftwf_plan_dft_c2r_1d(n, e->freq, e->time, FFTW_ESTIMATE);
     if (!e->inverse) return;
-    unpackSpectrum(a, e->freq, n, 1.0f / float(n));
-    if (aligned(a, e->time)) {
-        fftwf_execute_dft_c2r(e->inverse, e->freq, a);
-    } else {
-        fftwf_execute(e->inverse);
-        std::memcpy(a, e->time, sizeof(float) * size_t(n));
+    const float scale = 1.0f / float(n);
+    for (int i = 0; i < count; ++i, a += n) {
+        unpackSpectrum(a, e->freq, n, scale);
+        if (aligned(a, e->time)) {
+            fftwf_execute_dft_c2r(e->inverse, e->freq, a);
+        } else {
+            fftwf_execute(e->inverse);
+            std::memcpy(a, e->time, sizeof(float) * size_t(n));
+        }
     }
 }
 
 // Centred order: position m holds frequency m - h, h = n/2 rounded down, i.e. FFTW's bin
 // (m - h) mod n.  A rotation by h, which is right for odd n as well as even.
-void fft(Cmplx<float>* a, int n)
+void fft_many(Cmplx<float>* a, int n, int count)
 {
-    if (n < 1) return;
+    if (n < 1 || count < 1) return;
     PlanEntry* e = entryFor(Complex, n);
     if (!e) return;
     fftwf_complex* in = timeAsComplex(e);
     if (!e->forward) e->forward = fftwf_plan_dft_1d(n, in, e->freq, FFTW_FORWARD, FFTW_ESTIMATE);
     if (!e->forward) return;
-    fftwf_complex* x = reinterpret_cast<fftwf_complex*>(a);
-    if (aligned(x, in)) {
-        fftwf_execute_dft(e->forward, x, e->freq);
-    } else {
-        std::memcpy(in, x, sizeof(fftwf_complex) * size_t(n));
-        fftwf_execute(e->forward);
-    }
     const int h = n / 2;
-    std::memcpy(x, e->freq + (n - h), sizeof(fftwf_complex) * size_t(h));
-    std::memcpy(x + h, e->freq, sizeof(fftwf_complex) * size_t(n - h));
+    fftwf_complex* x = reinterpret_cast<fftwf_complex*>(a);
+    for (int i = 0; i < count; ++i, x += n) {
+        if (aligned(x, in)) {
+            fftwf_execute_dft(e->forward, x, e->freq);
+        } else {
+            std::memcpy(in, x, sizeof(fftwf_complex) * size_t(n));
+            fftwf_execute(e->forward);
+        }
+        std::memcpy(x, e->freq + (n - h), sizeof(fftwf_complex) * size_t(h));
+        std::memcpy(x + h, e->freq, sizeof(fftwf_complex) * size_t(n - h));
+    }
 }
 
-void ifft(Cmplx<float>* a, int n)
+void ifft_many(Cmplx<float>* a, int n, int count)
 {
-    if (n < 1) return;
+    if (n < 1 || count < 1) return;
     PlanEntry* e = entryFor(Complex, n);
     if (!e) return;
     fftwf_complex* out = timeAsComplex(e);
     if (!e->inverse) e->inverse = fftwf_plan_dft_1d(n, e->freq, out, FFTW_BACKWARD, FFTW_ESTIMATE);
     if (!e->inverse) return;
-    fftwf_complex* x = reinterpret_cast<fftwf_complex*>(a);
     const int h = n / 2;
     const float scale = 1.0f / float(n);
-    for (int m = 0; m < n; ++m) {   // bin (m - h) mod n from position m, scaled
-        fftwf_complex& f = e->freq[m < h ? m + (n - h) : m - h];
-        f[0] = x[m][0] * scale;
-        f[1] = x[m][1] * scale;
-    }
-    if (aligned(x, out)) {
-        fftwf_execute_dft(e->inverse, e->freq, x);
-    } else {
-        fftwf_execute(e->inverse);
-        std::memcpy(x, out, sizeof(fftwf_complex) * size_t(n));
+    fftwf_complex* x = reinterpret_cast<fftwf_complex*>(a);
+    for (int i = 0; i < count; ++i, x += n) {
+        // Bin (m - h) mod n from position m, scaled: positions h.. to bins 0.., then 0..h-1 to the top.
+        scaleInto(x + h, e->freq, n - h, scale);
+        scaleInto(x, e->freq + (n - h), h, scale);
+        if (aligned(x, out)) {
+            fftwf_execute_dft(e->inverse, e->freq, x);
+        } else {
+            fftwf_execute(e->inverse);
+            std::memcpy(x, out, sizeof(fftwf_complex) * size_t(n));
+        }
     }
 }
+
+void r1dfft(float* a, int n) { r1dfft_many(a, n, 1); }
+void ri1dfft(float* a, int n) { ri1dfft_many(a, n, 1); }
+void fft(Cmplx<float>* a, int n) { fft_many(a, n, 1); }
+void ifft(Cmplx<float>* a, int n) { ifft_many(a, n, 1); }

@@ -21,3 +21,11 @@ void r1dfft(float* a, int n);
 void ri1dfft(float* a, int n);
 void fft(Cmplx<float>* a, int n);
 void ifft(Cmplx<float>* a, int n);
+
+// The same over count arrays of n elements lying one after the other (a, a + n, ...), with one
+// look-up of the plans: each array gets the very result of its own single call.  count < 1 does
+// nothing.
+void r1dfft_many(float* a, int n, int count);
+void ri1dfft_many(float* a, int n, int count);
+void fft_many(Cmplx<float>* a, int n, int count);
+void ifft_many(Cmplx<float>* a, int n, int count);

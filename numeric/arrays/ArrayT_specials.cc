@@ -1,10 +1,12 @@
 // ArrayT_specials.cc -- the members of Array<T> that exist for float and Cmplx<float> only: the
 // two-dimensional transforms of square arrays, built from the four libfft operations (symbols of
 // the host process).  Rows are transformed where they lie; columns go through one scratch vector
-// per call.
+// per call, pair columns a block at a time.
 #include "arrays/ArrayT.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "fft/fft.h"
@@ -32,26 +34,42 @@ inline void scatterColumn(float* a, int n, int j, const float* s)
     for (int m = 0; m < n; ++m) a[long(m) * n + j] = s[m];
 }
 
-// Columns j and j + 1 interleaved as N complex values (row m to s[2m], s[2m + 1]) and back.
-inline void gatherPair(const float* a, int n, int j, float* s)
+// Pair columns are transformed in blocks of this many: a block's gather and scatter use every
+// float of the cache lines they touch, where one pair at a time would use 8 bytes of each.
+const int pairBlock = 8;
+
+// Column pairs k + 2b, k + 2b + 1 (b = 0..nb-1) as nb vectors of N complex values, one after the
+// other (row m of pair b to s[2(bN + m)], s[2(bN + m) + 1]), and back.  A pair moves as one 8-byte
+// word, its bits unchanged.
+inline void movePair(float* to, const float* from) { std::memcpy(to, from, 2 * sizeof(float)); }
+
+inline void gatherPairs(const float* a, int n, int k, int nb, float* s)
 {
-    const float* p = a + j;
-    for (int m = 0; m < n; ++m, p += n) {
-        s[2 * m] = p[0];
-        s[2 * m + 1] = p[1];
-    }
+    const float* p = a + k;
+    for (int m = 0; m < n; ++m, p += n)
+        for (int b = 0; b < nb; ++b) movePair(s + 2 * (long(b) * n + m), p + 2 * b);
 }
 
-inline void scatterPair(float* a, int n, int j, const float* s)
+inline void scatterPairs(float* a, int n, int k, int nb, const float* s)
 {
-    float* p = a + j;
-    for (int m = 0; m < n; ++m, p += n) {
-        p[0] = s[2 * m];
-        p[1] = s[2 * m + 1];
-    }
+    float* p = a + k;
+    for (int m = 0; m < n; ++m, p += n)
+        for (int b = 0; b < nb; ++b) movePair(p + 2 * b, s + 2 * (long(b) * n + m));
 }
 
 Cmplx<float>* asComplex(float* s) { return reinterpret_cast<Cmplx<float>*>(s); }
+
+// Every pair column 1..N-2 of the block through s, forward or inverse.
+void pairColumns(float* a, int n, float* s, void (*transform)(Cmplx<float>*, int, int))
+{
+    const int pairs = (n - 1) / 2;
+    for (int first = 0; first < pairs; first += pairBlock) {
+        const int nb = std::min(pairBlock, pairs - first), k = 1 + 2 * first;
+        gatherPairs(a, n, k, nb, s);
+        transform(asComplex(s), n, nb);
+        scatterPairs(a, n, k, nb, s);
+    }
+}
 
 }   // namespace
 
@@ -61,17 +79,14 @@ void Array<float>::fft_forward()
     const int n = rowHi - rowLo + 1;
     if (colHi - colLo + 1 != n) refuse(floatRefusal);
     if (!rows) return;
-    Vector<float> scratch(0, 2 * n - 1);   // its constructor reports a failed allocation
+    // Its constructor reports a failed allocation.
+    Vector<float> scratch(0, 2 * pairBlock * n - 1);
     if (scratch.get_err()) return;
     float* s = scratch.vectorData();
     float* a = rows[rowLo] + colLo;        // the gap-free block, row length n
 
-    for (int i = 0; i < n; ++i) r1dfft(a + long(i) * n, n);
-    for (int k = 1; k < n - 1; k += 2) {
-        gatherPair(a, n, k, s);
-        fft(asComplex(s), n);
-        scatterPair(a, n, k, s);
-    }
+    r1dfft_many(a, n, n);
+    pairColumns(a, n, s, fft_many);
     gatherColumn(a, n, 0, s);
     r1dfft(s, n);
     scatterColumn(a, n, 0, s);
@@ -88,7 +103,7 @@ void Array<float>::fft_inverse()
     const int n = rowHi - rowLo + 1;
     if (colHi - colLo + 1 != n) refuse(floatRefusal);
     if (!rows) return;
-    Vector<float> scratch(0, 2 * n - 1);
+    Vector<float> scratch(0, 2 * pairBlock * n - 1);
     if (scratch.get_err()) return;
     float* s = scratch.vectorData();
     float* a = rows[rowLo] + colLo;
@@ -101,12 +116,8 @@ void Array<float>::fft_inverse()
     gatherColumn(a, n, 0, s);
     ri1dfft(s, n);
     scatterColumn(a, n, 0, s);
-    for (int k = 1; k < n - 1; k += 2) {
-        gatherPair(a, n, k, s);
-        ifft(asComplex(s), n);
-        scatterPair(a, n, k, s);
-    }
-    for (int i = 0; i < n; ++i) ri1dfft(a + long(i) * n, n);
+    pairColumns(a, n, s, ifft_many);
+    ri1dfft_many(a, n, n);
 }
 
 namespace {

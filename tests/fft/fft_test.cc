@@ -1,11 +1,13 @@
 // fft_test.cc -- libfft against a naive DFT: the packed real layout, the centred complex order,
-// the shared sign, round trips, and the plan cache under interleaved sizes.  Every check runs on
-// an aligned array (FFTW executes on it directly) and on one a float off alignment (the copy path).
+// the shared sign, round trips, the plan cache under interleaved sizes, and the batched calls
+// against the single ones, bit for bit.  Every check runs on an aligned array (FFTW executes on it
+// directly) and on one a float off alignment (the copy path).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -203,6 +205,36 @@ TEST(FftPlanCache, InterleavedSizesKeepTheirOwnPlans)
             EXPECT_NEAR(c[size_t(j)].im, 0.0, 1e-5) << "complex, element " << j;
         }
     }
+}
+
+// The batched calls loop over arrays lying one after the other, some on the alignment the plans
+// were made for and some not (odd n puts every other complex array a float off): each array must
+// come out as its own single call leaves it, bit for bit.
+TEST(FftMany, EachArrayEqualsItsOwnSingleCall)
+{
+    const int count = 5;
+    for (int n : sizes)
+        for (int off : offsets) {
+            SCOPED_TRACE(testing::Message() << "n = " << n << ", offset " << off);
+            std::vector<float> x = randomFloats(2 * n * count, unsigned(n) + 500);
+            Floats many(2 * n * count, off), one(2 * n, off);
+            auto check = [&](void (*batch)(float*, int, int), void (*single)(float*, int), int len, const char* what) {
+                std::copy(x.begin(), x.begin() + len * count, many.p);
+                batch(many.p, n, count);
+                for (int i = 0; i < count; ++i) {
+                    std::copy(x.begin() + len * i, x.begin() + len * (i + 1), one.p);
+                    single(one.p, n);
+                    EXPECT_EQ(0, std::memcmp(one.p, many.p + len * i, sizeof(float) * size_t(len)))
+                        << what << ", array " << i;
+                }
+            };
+            check(r1dfft_many, r1dfft, n, "r1dfft");
+            check(ri1dfft_many, ri1dfft, n, "ri1dfft");
+            check([](float* a, int m, int c) { fft_many(reinterpret_cast<Cmplx<float>*>(a), m, c); },
+                  [](float* a, int m) { fft(reinterpret_cast<Cmplx<float>*>(a), m); }, 2 * n, "fft");
+            check([](float* a, int m, int c) { ifft_many(reinterpret_cast<Cmplx<float>*>(a), m, c); },
+                  [](float* a, int m) { ifft(reinterpret_cast<Cmplx<float>*>(a), m); }, 2 * n, "ifft");
+        }
 }
 
 }  // namespace

@@ -1,17 +1,19 @@
 // ArrayFft_test.cc -- Array<float> and Array<Cmplx<float>>::fft_forward / fft_inverse against a
 // direct two-dimensional DFT (the packed real layout for even and odd sides, any bounds), round
-// trips, the refusals of non-square arrays and other element types; mtf_circ, set_circular_mtf
-// and set_fringe.
+// trips, the blocked column passes bit for bit against the column-by-column loop, the refusals of
+// non-square arrays and other element types; mtf_circ, set_circular_mtf and set_fringe.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "arrays/ArraySet.h"
 #include "arrays/ArrayT.h"
+#include "fft/fft.h"
 #include "support/naive_dft.h"
 #include "support/tmpdir_support.h"
 
@@ -124,6 +126,70 @@ TEST(ArrayFft, FloatForwardThenInverseGivesTheArrayBack)
             for (int v = 0; v < b.n; ++v)
                 worst = std::max(worst, std::abs(a.get(b.rowLo + u, b.colLo + v) - x[size_t(u)][size_t(v)].real()));
         EXPECT_LT(worst, 2e-5);
+    }
+}
+
+// The transform the straightforward way: every row where it lies, then every column (a pair of
+// columns as one complex column) copied out, transformed alone and copied back; the inverse in
+// the reverse order.
+void straightforward(Array<float>& x, bool forward)
+{
+    const int n = x.rowHigh() - x.rowLow() + 1;
+    float* a = x.arrayData()[x.rowLow()] + x.colLow();
+    std::vector<float> s(size_t(2 * n));
+    auto column = [&](int j, void (*t)(float*, int)) {
+        for (int m = 0; m < n; ++m) s[size_t(m)] = a[m * n + j];
+        t(s.data(), n);
+        for (int m = 0; m < n; ++m) a[m * n + j] = s[size_t(m)];
+    };
+    auto pair = [&](int k, void (*t)(Cmplx<float>*, int)) {
+        for (int m = 0; m < n; ++m) {
+            s[size_t(2 * m)] = a[m * n + k];
+            s[size_t(2 * m + 1)] = a[m * n + k + 1];
+        }
+        t(reinterpret_cast<Cmplx<float>*>(s.data()), n);
+        for (int m = 0; m < n; ++m) {
+            a[m * n + k] = s[size_t(2 * m)];
+            a[m * n + k + 1] = s[size_t(2 * m + 1)];
+        }
+    };
+    if (forward) {
+        for (int i = 0; i < n; ++i) r1dfft(a + i * n, n);
+        for (int k = 1; k < n - 1; k += 2) pair(k, fft);
+        column(0, r1dfft);
+        if (n % 2 == 0) column(n - 1, r1dfft);
+    } else {
+        if (n % 2 == 0) column(n - 1, ri1dfft);
+        column(0, ri1dfft);
+        for (int k = 1; k < n - 1; k += 2) pair(k, ifft);
+        for (int i = 0; i < n; ++i) ri1dfft(a + i * n, n);
+    }
+}
+
+// Column pairs go through the transforms a block at a time: the results are those of the
+// straightforward loop bit for bit, for block counts with and without a partial last block and
+// both parities of N.
+TEST(ArrayFft, FloatTransformsEqualTheColumnByColumnLoopBitForBit)
+{
+    for (int n : {1, 2, 3, 4, 17, 18, 19, 34, 35, 250, 320}) {
+        SCOPED_TRACE(testing::Message() << "N = " << n);
+        const int lo = -(n / 2), hi = lo + n - 1;
+        Array<float> fast(lo, hi, lo, hi), slow(lo, hi, lo, hi);
+        fillSamples(fast);
+        fillSamples(slow);
+        const size_t bytes = sizeof(float) * size_t(n) * size_t(n);
+        fast.fft_forward();
+        straightforward(slow, true);
+        EXPECT_EQ(0, std::memcmp(fast.arrayData()[lo] + lo, slow.arrayData()[lo] + lo, bytes)) << "forward";
+        fast.fft_inverse();
+        straightforward(slow, false);
+        EXPECT_EQ(0, std::memcmp(fast.arrayData()[lo] + lo, slow.arrayData()[lo] + lo, bytes)) << "inverse";
+        // And from values that are no real array's spectrum.
+        fillSamples(fast);
+        fillSamples(slow);
+        fast.fft_inverse();
+        straightforward(slow, false);
+        EXPECT_EQ(0, std::memcmp(fast.arrayData()[lo] + lo, slow.arrayData()[lo] + lo, bytes)) << "inverse of samples";
     }
 }
 
