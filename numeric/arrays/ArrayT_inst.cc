@@ -895,17 +895,27 @@ void Array<T>::laplacian(int periodic)
     if (!rows || rowHi - rowLo < 1 || colHi - colLo < 1) return;
     if (periodic == 0) {
         // Row rowLo keeps the old values of the row above the one being computed, so nothing is
-        // allocated; the edges are overwritten at the end anyway.
+        // allocated; the edges are overwritten at the end anyway.  A row is computed a stretch
+        // of columns at a time into a buffer on the stack, from old values only, so the loop has
+        // no dependence from one column to the next and vectorizes; left carries the old value
+        // just before the stretch.
+        const int stretch = 256;
+        T buf[stretch];
         T* up = rows[rowLo];
         for (int i = rowLo + 1; i <= rowHi - 1; ++i) {
             T* row = rows[i];
             const T* down = rows[i + 1];
             T left = row[colLo];
-            for (int j = colLo + 1; j <= colHi - 1; ++j) {
-                const T c = row[j];
-                row[j] = fivePoint(c, left, row[j + 1], up[j], down[j]);
-                up[j] = c;
-                left = c;
+            for (int j0 = colLo + 1; j0 <= colHi - 1; j0 += stretch) {
+                const int n = std::min(stretch, colHi - j0);
+                buf[0] = fivePoint(row[j0], left, row[j0 + 1], up[j0], down[j0]);
+                for (int k = 1; k < n; ++k) {
+                    const int j = j0 + k;
+                    buf[k] = fivePoint(row[j], row[j - 1], row[j + 1], up[j], down[j]);
+                }
+                left = row[j0 + n - 1];
+                for (int k = 0; k < n; ++k) up[j0 + k] = row[j0 + k];
+                for (int k = 0; k < n; ++k) row[j0 + k] = buf[k];
             }
         }
         T* first = rows[rowLo];

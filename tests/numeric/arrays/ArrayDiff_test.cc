@@ -1,7 +1,9 @@
 // ArrayDiff_test.cc -- forward differences, the five-point operator (copied and periodic
-// edges, checked against a straightforward evaluation on a copy) and the stack median.
+// edges, checked against a straightforward evaluation on a copy, bit for bit in single precision)
+// and the stack median.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "arrays/ArrayT.h"
@@ -120,6 +122,31 @@ TEST(Laplacian, MatchesTheOperatorOnACopy)
             a.laplacian(periodic ? 1 : 0);
             EXPECT_EQ(contents(a), want);
         }
+}
+
+// Single precision, rows longer than the stretch the operator computes at a time (and not a
+// multiple of it): every element the very float of the operator's order of additions,
+// (((-4 c + left) + right) + up) + down, evaluated on a copy.
+TEST(Laplacian, FloatRowsInStretchesEqualTheOperatorOnACopyBitForBit)
+{
+    std::srand(11);
+    const struct {
+        int r0, r1, c0, c1;
+    } shapes[] = {{0, 3, 0, 600}, {-2, 4, 0, 257}, {0, 5, -1, 256}, {-125, 124, -125, 124}};
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(std::to_string(s.r1 - s.r0 + 1) + " x " + std::to_string(s.c1 - s.c0 + 1));
+        Array<float> a(s.r0, s.r1, s.c0, s.c1);
+        fillWith(a, [](int, int) { return float(std::rand()) / float(RAND_MAX) - 0.5f; });
+        Array<float> old(s.r0, s.r1, s.c0, s.c1);
+        old = a;
+        a.laplacian(0);
+        for (int i = s.r0 + 1; i < s.r1; ++i)
+            for (int j = s.c0 + 1; j < s.c1; ++j) {
+                const float want = (((-4.0f * old.get(i, j) + old.get(i, j - 1)) + old.get(i, j + 1)) +
+                                    old.get(i - 1, j)) + old.get(i + 1, j);
+                ASSERT_EQ(std::memcmp(&want, &a.arrayData()[i][j], sizeof want), 0) << i << ", " << j;
+            }
+    }
 }
 
 template <class T>
