@@ -145,7 +145,8 @@ void PoissonVq::solve()
         float** w = work.arrayData();
         const float* const* gr = grad_row.arrayData();
         const float* const* gc = grad_col.arrayData();
-        if (m && w && gr && gc) {
+        const float* const* cv = curvature.arrayData();   // the mask's bounds
+        if (m && w && gr && gc && cv) {
             // The last two rows and columns of the mask are never rebuilt.
             const int rLo = mask.rowLow() + 1, rHi = mask.rowHigh() - 2;
             const int cLo = std::max(rLo, mask.colLow()), cHi = std::min(rHi, mask.colHigh());
@@ -155,7 +156,7 @@ void PoissonVq::solve()
                 for (int c = cLo; c <= cHi; ++c) {
                     const short code = mr[c];
                     if (code == 2 || code == 4)
-                        wr[c] = curvature.get(r, c);
+                        wr[c] = cv[r][c];
                     else if (code == 1 || code == 3)
                         wr[c] = ((gr[r][c] - gr[r - 1][c]) + gc[r][c]) - gc[r][c - 1];
                 }
