@@ -95,23 +95,19 @@ bool aligned(void* a, void* buffer)
 void packSpectrum(const fftwf_complex* f, float* p, int n)
 {
     p[0] = f[0][0];
+    // Re, Im of f[1..pairs] lie in a row: one copy.
     const int pairs = (n - 1) / 2;
-    for (int k = 1; k <= pairs; ++k) {
-        p[2 * k - 1] = f[k][0];
-        p[2 * k] = f[k][1];
-    }
+    if (pairs > 0) std::memcpy(p + 1, &f[1][0], sizeof(float) * 2 * size_t(pairs));
     if (n % 2 == 0 && n > 1) p[n - 1] = f[n / 2][0];
 }
 
-void unpackSpectrum(const float* p, fftwf_complex* f, int n, float scale)
+void unpackSpectrum(const float* __restrict p, fftwf_complex* __restrict f, int n, float scale)
 {
     f[0][0] = p[0] * scale;
     f[0][1] = 0.0f;
     const int pairs = (n - 1) / 2;
-    for (int k = 1; k <= pairs; ++k) {
-        f[k][0] = p[2 * k - 1] * scale;
-        f[k][1] = p[2 * k] * scale;
-    }
+    float* t = &f[1][0];
+    for (int k = 0; k < 2 * pairs; ++k) t[k] = p[1 + k] * scale;
     if (n % 2 == 0 && n > 1) {
         f[n / 2][0] = p[n - 1] * scale;
         f[n / 2][1] = 0.0f;
