@@ -1,13 +1,15 @@
 // fft_test.cc -- libfft against a naive DFT: the packed real layout, the centred complex order,
-// the shared sign, round trips, the plan cache under interleaved sizes, and the batched calls
-// against the single ones, bit for bit.  Every check runs on an aligned array (FFTW executes on it
-// directly) and on one a float off alignment (the copy path).
+// the shared sign, round trips, the plan cache under interleaved sizes; each call against FFTW's
+// own estimated plan around the layout, and the batched calls against the single ones, bit for
+// bit.  Every check runs on an aligned array (FFTW executes on it directly) and on one a float
+// off alignment (the copy path).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <fftw3.h>
 #include <random>
 #include <vector>
 
@@ -205,6 +207,89 @@ TEST(FftPlanCache, InterleavedSizesKeepTheirOwnPlans)
             EXPECT_NEAR(c[size_t(j)].im, 0.0, 1e-5) << "complex, element " << j;
         }
     }
+}
+
+// Each call is FFTW's transform with a plan made as libfft makes it (estimated, out of place,
+// on buffers of FFTW's alignment), around the layout fft.h describes, element by element: the
+// results must be those floats exactly, so that no reordering or copy in libfft changes a bit.
+TEST(FftwAround, EveryCallIsTheEstimatedPlanAndTheLayoutBitForBit)
+{
+    for (int n : sizes)
+        for (int off : offsets) {
+            SCOPED_TRACE(testing::Message() << "n = " << n << ", offset " << off);
+            const int h = n / 2;
+            std::vector<float> x = randomFloats(2 * n, unsigned(n) + 700);
+            float* t = fftwf_alloc_real(size_t(2 * n));
+            fftwf_complex* f = fftwf_alloc_complex(size_t(n));
+            Floats a(2 * n, off);
+            std::vector<float> want(size_t(2 * n));
+            auto same = [&](int len, const char* what) {
+                EXPECT_EQ(0, std::memcmp(want.data(), a.p, sizeof(float) * size_t(len))) << what;
+            };
+
+            fftwf_plan p = fftwf_plan_dft_r2c_1d(n, t, f, FFTW_ESTIMATE);
+            std::copy(x.begin(), x.begin() + n, t);
+            fftwf_execute(p);
+            want[0] = f[0][0];
+            for (int k = 1; k <= (n - 1) / 2; ++k) {
+                want[size_t(2 * k - 1)] = f[k][0];
+                want[size_t(2 * k)] = f[k][1];
+            }
+            if (n % 2 == 0 && n > 1) want[size_t(n - 1)] = f[h][0];
+            std::copy(x.begin(), x.begin() + n, a.p);
+            r1dfft(a.p, n);
+            same(n, "r1dfft");
+            fftwf_destroy_plan(p);
+
+            const float scale = 1.0f / float(n);
+            p = fftwf_plan_dft_c2r_1d(n, f, t, FFTW_ESTIMATE);
+            f[0][0] = x[0] * scale;
+            f[0][1] = 0.0f;
+            for (int k = 1; k <= (n - 1) / 2; ++k) {
+                f[k][0] = x[size_t(2 * k - 1)] * scale;
+                f[k][1] = x[size_t(2 * k)] * scale;
+            }
+            if (n % 2 == 0 && n > 1) {
+                f[h][0] = x[size_t(n - 1)] * scale;
+                f[h][1] = 0.0f;
+            }
+            fftwf_execute(p);
+            std::copy(t, t + n, want.begin());
+            std::copy(x.begin(), x.begin() + n, a.p);
+            ri1dfft(a.p, n);
+            same(n, "ri1dfft");
+            fftwf_destroy_plan(p);
+
+            fftwf_complex* in = reinterpret_cast<fftwf_complex*>(t);
+            p = fftwf_plan_dft_1d(n, in, f, FFTW_FORWARD, FFTW_ESTIMATE);
+            std::copy(x.begin(), x.end(), t);
+            fftwf_execute(p);
+            for (int m = 0; m < n; ++m) {
+                const int bin = ((m - h) % n + n) % n;
+                want[size_t(2 * m)] = f[bin][0];
+                want[size_t(2 * m + 1)] = f[bin][1];
+            }
+            std::copy(x.begin(), x.end(), a.p);
+            fft(reinterpret_cast<Cmplx<float>*>(a.p), n);
+            same(2 * n, "fft");
+            fftwf_destroy_plan(p);
+
+            p = fftwf_plan_dft_1d(n, f, in, FFTW_BACKWARD, FFTW_ESTIMATE);
+            for (int m = 0; m < n; ++m) {
+                const int bin = ((m - h) % n + n) % n;
+                f[bin][0] = x[size_t(2 * m)] * scale;
+                f[bin][1] = x[size_t(2 * m + 1)] * scale;
+            }
+            fftwf_execute(p);
+            std::copy(t, t + 2 * n, want.begin());
+            std::copy(x.begin(), x.end(), a.p);
+            ifft(reinterpret_cast<Cmplx<float>*>(a.p), n);
+            same(2 * n, "ifft");
+            fftwf_destroy_plan(p);
+
+            fftwf_free(t);
+            fftwf_free(f);
+        }
 }
 
 // The batched calls loop over arrays lying one after the other, some on the alignment the plans
