@@ -536,15 +536,52 @@ KEL_AVX2_CLONES void gradJacobianRun(
     }
 }
 
+// accumulateGradJacobian of term J over count points into one sum (two = false) or two: the
+// closed form once per point, its four floats kept in registers and added at once, so that the
+// derivatives are never stored.  Cloned for AVX2 like gradJacobianRun.
+template <int J, bool two>
+KEL_AVX2_CLONES void accumulateRun(
+    double nj, float c, int count, const float* __restrict x, const float* __restrict y, float g0, float g1,
+    float* __restrict sx0, float* __restrict sy0, float* __restrict sj0, float* __restrict sx1,
+    float* __restrict sy1, float* __restrict sj1)
+{
+    const float cg0 = c * g0, ccgg0 = c * c * g0 * g0;
+    const float cg1 = c * g1, ccgg1 = c * c * g1 * g1;
+    for (int i = 0; i < count; i++) {
+        float gx, gy, lap, det;
+        const Derivatives d = closedForm(J, x[i], y[i]);
+        gradOf(d, nj, &gx, &gy);
+        jacobianOf(J, d, x[i], y[i], nj, &lap, &det);
+        sx0[i] += (g0 * gx) * c;
+        sy0[i] += (g0 * gy) * c;
+        sj0[i] += cg0 * lap + ccgg0 * det;
+        if (two) {
+            sx1[i] += (g1 * gx) * c;
+            sy1[i] += (g1 * gy) * c;
+            sj1[i] += cg1 * lap + ccgg1 * det;
+        }
+    }
+}
+
 using GradJacobianRun = void (*)(double, int, const float*, const float*, float*, float*, float*, float*);
+using AccumulateRun = void (*)(double, float, int, const float*, const float*, float, float, float*, float*, float*,
+                               float*, float*, float*);
 
 template <int... J> constexpr std::array<GradJacobianRun, sizeof...(J) + 1> runTable(std::integer_sequence<int, J...>)
 {
     return {nullptr, &gradJacobianRun<J + 1>...};
 }
 
-// runs[j] for the terms 1..24 that have closed forms.
+template <bool two, int... J>
+constexpr std::array<AccumulateRun, sizeof...(J) + 1> accumulateTable(std::integer_sequence<int, J...>)
+{
+    return {nullptr, &accumulateRun<J + 1, two>...};
+}
+
+// runs[j], accumulateOne[j] and accumulateTwo[j] for the terms 1..24 that have closed forms.
 constexpr std::array<GradJacobianRun, 25> runs = runTable(std::make_integer_sequence<int, 24>());
+constexpr std::array<AccumulateRun, 25> accumulateOne = accumulateTable<false>(std::make_integer_sequence<int, 24>());
+constexpr std::array<AccumulateRun, 25> accumulateTwo = accumulateTable<true>(std::make_integer_sequence<int, 24>());
 
 }  // namespace
 
@@ -583,5 +620,16 @@ int Zernike::gradJacobian(int j, int count, const float* x, const float* y, floa
         return 1;
     }
     runs[j](norm.get(j), count, x, y, gx, gy, lap, det);
+    return 0;
+}
+
+int Zernike::accumulateGradJacobian(int j, float c, int count, const float* x, const float* y, int nsum,
+                                    const float* g, float* const* sx, float* const* sy, float* const* sj) const
+{
+    if (j < 1 || j > 24 || nsum < 1 || nsum > 2) return 1;
+    if (nsum == 1)
+        accumulateOne[j](norm.get(j), c, count, x, y, g[0], 0.0f, sx[0], sy[0], sj[0], nullptr, nullptr, nullptr);
+    else
+        accumulateTwo[j](norm.get(j), c, count, x, y, g[0], g[1], sx[0], sy[0], sj[0], sx[1], sy[1], sj[1]);
     return 0;
 }

@@ -70,6 +70,15 @@ public:
     // output arrays must not overlap the inputs or each other.
     int gradJacobian(int j, int count, const float* x, const float* y, float* gx, float* gy, float* lap,
                      float* det) const;
+    // Adds term j with coefficient c to nsum (1 or 2) running sums at count points (x[i], y[i]):
+    // with gx, gy, lap, det the very floats gradJacobian gives at the point, sum k of scale g[k] gets
+    //     sx[k][i] += (g[k] gx) c,  sy[k][i] += (g[k] gy) c,
+    //     sj[k][i] += (c g[k]) lap + (c c g[k] g[k]) det,
+    // each product and sum in single precision, left to right (the mapping's displacement and area
+    // change).  0; 1 and nothing added for j outside 1..24 or nsum outside 1..2.  The sums must
+    // not overlap the inputs or each other.
+    int accumulateGradJacobian(int j, float c, int count, const float* x, const float* y, int nsum, const float* g,
+                               float* const* sx, float* const* sy, float* const* sj) const;
 
     // Terms j and i have the same order, norm and radial coefficients.
     bool sameTerm(int j, int i) const;

@@ -204,6 +204,61 @@ TEST(Zernike, BatchedGradJacobianGivesTheSinglePointFloats)
     }
 }
 
+// The mapping adds each term straight into one or two images' sums; every sum must get the
+// floats of gradJacobian combined with the mapping's products, bit for bit, at points inside, on
+// and outside the unit disc, over a count that leaves a tail after any vector width.
+TEST(Zernike, AccumulateGradJacobianAddsTheSinglePointProducts)
+{
+    Zernike z(25);
+    std::vector<float> x, y;
+    for (int i = -29; i <= 29; ++i)
+        for (int k = -29; k <= 29; k += 3) {
+            x.push_back(i / 23.0f);
+            y.push_back(k / 19.0f);
+        }
+    for (float t : {0.0f, 0.7f, 2.1f, 3.9f, 5.3f}) {   // on the rim
+        x.push_back(std::cos(t));
+        y.push_back(std::sin(t));
+    }
+    const int n = int(x.size());
+    ASSERT_NE(n % 16, 0);
+    const float g[2] = {-3.7f, 41.25f}, c = 0.173f;
+    for (int nsum : {1, 2})
+        for (int j = 2; j <= 24; ++j) {
+            SCOPED_TRACE(testing::Message() << "term " << j << ", " << nsum << " sums");
+            std::vector<float> sum[2][3];
+            for (int k = 0; k < 2; ++k)
+                for (int a = 0; a < 3; ++a)
+                    for (int i = 0; i < n; ++i) sum[k][a].push_back(0.01f * float((i * (a + 3) + k) % 17) - 0.08f);
+            const std::vector<float> before[2][3] = {{sum[0][0], sum[0][1], sum[0][2]}, {sum[1][0], sum[1][1], sum[1][2]}};
+            float* sx[2] = {sum[0][0].data(), sum[1][0].data()};
+            float* sy[2] = {sum[0][1].data(), sum[1][1].data()};
+            float* sj[2] = {sum[0][2].data(), sum[1][2].data()};
+            ASSERT_EQ(z.accumulateGradJacobian(j, c, n, x.data(), y.data(), nsum, g, sx, sy, sj), 0);
+            int differ = 0;
+            for (int k = 0; k < 2; ++k)
+                for (int i = 0; i < n; ++i) {
+                    float gx, gy, lap, det;
+                    z.gradJacobian(j, x[i], y[i], &gx, &gy, &lap, &det);
+                    float want[3] = {before[k][0][i], before[k][1][i], before[k][2][i]};
+                    if (k < nsum) {
+                        want[0] += (g[k] * gx) * c;
+                        want[1] += (g[k] * gy) * c;
+                        want[2] += (c * g[k]) * lap + (c * c * g[k] * g[k]) * det;
+                    }
+                    const float got[3] = {sum[k][0][i], sum[k][1][i], sum[k][2][i]};
+                    differ += std::memcmp(want, got, sizeof want) != 0;
+                }
+            EXPECT_EQ(differ, 0) << "points whose sums differ";
+        }
+    // No closed form, or no sum to add to: nothing changes.
+    float s0 = 1.5f, *one[1] = {&s0};
+    for (int j : {0, 25})
+        EXPECT_EQ(z.accumulateGradJacobian(j, c, 1, x.data(), y.data(), 1, g, one, one, one), 1);
+    EXPECT_EQ(z.accumulateGradJacobian(4, c, 1, x.data(), y.data(), 3, g, one, one, one), 1);
+    EXPECT_EQ(s0, 1.5f);
+}
+
 // The fitter's design comes from evalZernTerms; it must give evalZern's floats bit for bit,
 // also where a pair's tables were changed apart and for terms beyond count.
 TEST(Zernike, EvalZernTermsGivesEvalZernsFloats)
