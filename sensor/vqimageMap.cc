@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #include "arrays/ArrayRead.h"
 #include "vectors/KelClones.h"
@@ -87,64 +89,125 @@ void setGrid(MapGrid& c, const Array<float>& out, int a, int R, Zernike& basis, 
     }
 }
 
-// Work space of one mapping, sized for the longest row: per sub-sample its grid position (p, q),
-// its point on the unit pupil (x, y) and squared grid radius r2, one term's derivatives, per image
-// the accumulated displacement (gx, gy) and area change J, and the image position, weight and
-// read.
+// Sub-samples per chunk: a chunk's work space (some 14 float arrays) stays in the first-level
+// cache while every term is added over it.
+const int chunkSamples = 256;
+
+// Work space of one mapping, sized for one chunk of whole pixels.  Per sub-sample of a chunk:
+// its pixel's place in the chunk (slot) and its offsets from the pixel's centre (pOff, qOff), the
+// same for every chunk; its grid position (p, q), p and the unprojected x = p / R and p^2 the same
+// for every chunk of a row; its point on the unit pupil (x, y) and squared grid radius r2; per
+// image the accumulated displacement (gx, gy) and area change J; one image's positions, weights
+// and reads.  outside flags (padded to whole words) and rim lists the chunk's sub-samples outside
+// the annulus, acc the sums of its pixels,
+// pixel the columns of a row's mapped pixels in order.
 struct RowBatch {
-    std::vector<double> p, q;
-    std::vector<float> x, y, r2, dgx, dgy, dlap, ddet;
-    std::vector<float> row, col, w, v;   // one image's positions, weights and reads
+    std::vector<int> slot;
+    std::vector<double> pOff, qOff, p, q;
+    std::vector<float> x0, pp, x, y, r2;
+    std::vector<float> row, col, w, v;
     std::vector<float> gx[2], gy[2], J[2];
-    std::vector<int> pixel;   // columns of the row's mapped pixels, in order
-    explicit RowBatch(size_t n)
-        : p(n), q(n), x(n), y(n), r2(n), dgx(n), dgy(n), dlap(n), ddet(n), row(n), col(n), w(n), v(n),
-          gx{std::vector<float>(n), std::vector<float>(n)}, gy{std::vector<float>(n), std::vector<float>(n)},
-          J{std::vector<float>(n), std::vector<float>(n)}, pixel(n)
+    std::vector<unsigned char> outside;
+    std::vector<int> rim;
+    std::vector<float> acc;
+    std::vector<int> pixel;
+    RowBatch(const MapGrid& c, int pixels, size_t width)
+        : slot(size_t(pixels) * size_t(c.o * c.o)), pOff(slot.size()), qOff(slot.size()), p(slot.size()),
+          q(slot.size()), x0(slot.size()), pp(slot.size()), x(slot.size()), y(slot.size()), r2(slot.size()),
+          row(slot.size()), col(slot.size()), w(slot.size()), v(slot.size()),
+          gx{std::vector<float>(slot.size()), std::vector<float>(slot.size())},
+          gy{std::vector<float>(slot.size()), std::vector<float>(slot.size())},
+          J{std::vector<float>(slot.size()), std::vector<float>(slot.size())},
+          outside((slot.size() + 7) / 8 * 8), rim(slot.size()),
+          acc(size_t(pixels)), pixel(width)
     {
+        const int o = c.o;
+        const double u = c.u;
+        for (int n = 0, s = 0; n < pixels; ++n)
+            for (int m = 0; m < o; ++m)
+                for (int t = 0; t < o; ++t, ++s) {
+                    slot[s] = n;
+                    pOff[s] = double(2 * m + 1 - o) * u;
+                    qOff[s] = double(2 * t + 1 - o) * u;
+                }
     }
 };
 
-// Points on the unit pupil of ns sub-samples at grid positions (p, q), with their squared radii
-// r2, in a flat loop the compiler vectorizes (AVX2 where the processor has it).
-KEL_AVX2_CLONES void pupilPoints(
-    int ns, float fR, const double* __restrict p, const double* __restrict q, float* __restrict x,
-    float* __restrict y, float* __restrict r2)
+// The columns of the mapped pixels (code 2) of mask row mk into pixel; returns their count.
+int mappedPixels(const MapGrid& c, const short* mk, int* pixel)
+{
+    int np = 0;
+    for (int j = c.jLo; j <= c.jHi; ++j) {
+        pixel[np] = j;
+        np += mk[j] == 2;
+    }
+    return np;
+}
+
+// What the sub-samples of row k share from chunk to chunk: p, p^2 and p / R over ns sub-samples.
+KEL_AVX2_CLONES void rowPoints(
+    int ns, double k, float fR, const double* __restrict pOff, double* __restrict p, float* __restrict pp,
+    float* __restrict x0)
 {
     for (int s = 0; s < ns; ++s) {
-        const float pp = float(p[s] * p[s]);
-        r2[s] = float(double(pp) + q[s] * q[s]);
-        x[s] = float(p[s]) / fR;
-        y[s] = float(q[s]) / fR;
+        p[s] = k + pOff[s];
+        pp[s] = float(p[s] * p[s]);
+        x0[s] = float(p[s]) / fR;
     }
 }
 
-// The sub-samples of the mapped pixels of row k, pixel by pixel and within a pixel m, v in order,
-// with their points on the unit pupil; returns their count, pixels in b.pixel.
-int gatherRow(const MapGrid& c, const short* mk, int k, RowBatch& b, int* npix)
+// Grid positions q of ns sub-samples of the pixels at columns pix, their points on the unit pupil
+// (x, y) and squared radii r2 (rows from rowPoints), in a flat loop the compiler vectorizes (AVX2
+// where the processor has it).
+KEL_AVX2_CLONES void chunkPoints(
+    int ns, float fR, const int* __restrict pix, const int* __restrict slot, const double* __restrict qOff,
+    const float* __restrict pp, const float* __restrict x0, double* __restrict q, float* __restrict x,
+    float* __restrict y, float* __restrict r2)
 {
-    const int o = c.o;
-    const double u = c.u;
-    const float Rsq = c.Rsq, Rosq = c.Rosq, e = c.e;
-    int ns = 0, np = 0;
-    for (int j = c.jLo; j <= c.jHi; ++j) {
-        if (mk[j] != 2) continue;
-        b.pixel[np++] = j;
-        for (int m = 0; m < o; ++m) {
-            const double p = double(k) + double(2 * m + 1 - o) * u;
-            for (int v = 0; v < o; ++v, ++ns) {
-                b.p[ns] = p;
-                b.q[ns] = double(j) + double(2 * v + 1 - o) * u;
-            }
-        }
+    for (int s = 0; s < ns; ++s) {
+        const double qs = double(pix[slot[s]]) + qOff[s];
+        q[s] = qs;
+        r2[s] = float(double(pp[s]) + qs * qs);
+        x[s] = x0[s];
+        y[s] = float(qs) / fR;
     }
+}
+
+// 1 where a sub-sample's squared radius r2 lies outside the annulus Rosq <= r2 <= Rsq, else 0.
+KEL_AVX2_CLONES void flagOutside(int ns, float Rsq, float Rosq, const float* __restrict r2,
+                                 unsigned char* __restrict out)
+{
+    for (int s = 0; s < ns; ++s) out[s] = (unsigned char)(int(r2[s] > Rsq) | int(r2[s] < Rosq));
+}
+
+// The sub-samples of np pixels of row k at columns pix, pixel by pixel and within a pixel m, v in
+// order, with their points on the unit pupil; returns their count.
+int gatherPixels(const MapGrid& c, const int* pix, int np, RowBatch& b)
+{
+    const int ns = np * c.o * c.o;
     float* x = b.x.data();
     float* y = b.y.data();
     float* r2 = b.r2.data();
-    pupilPoints(ns, c.fR, b.p.data(), b.q.data(), x, y, r2);
-    for (int s = 0; s < ns; ++s) {
-        if (!(r2[s] > Rsq || r2[s] < Rosq)) continue;
-        // Outside the annulus: onto the rim (or the obscuration's rim) along the ray.
+    chunkPoints(ns, c.fR, pix, b.slot.data(), b.qOff.data(), b.pp.data(), b.x0.data(), b.q.data(), x, y, r2);
+    // Outside the annulus: onto the rim (or the obscuration's rim) along the ray.  Few are, at the
+    // ends of a row: flagged in a vector loop, then found eight flags at a time, so that no branch
+    // per sub-sample is mispredicted.
+    const float Rsq = c.Rsq, Rosq = c.Rosq, e = c.e;
+    unsigned char* out = b.outside.data();
+    flagOutside(ns, Rsq, Rosq, r2, out);
+    int* rim = b.rim.data();
+    int nr = 0;
+    for (int s0 = 0; s0 < ns; s0 += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, out + s0, 8);   // the buffer is padded to whole words
+        if (word == 0) continue;
+        for (int s = s0; s < std::min(s0 + 8, ns); ++s) {
+            rim[nr] = s;
+            nr += out[s];
+        }
+    }
+    for (int i = 0; i < nr; ++i) {
+        const int s = rim[i];
         const float rho = float(std::sqrt(double(x[s] * x[s] + y[s] * y[s])));
         if (rho == 0.0f) {
             x[s] = y[s] = 0.0f;
@@ -156,29 +219,15 @@ int gatherRow(const MapGrid& c, const short* mk, int k, RowBatch& b, int* npix)
             y[s] = e * y[s] / rho;
         }
     }
-    *npix = np;
     return ns;
 }
 
-// Adds one term's share to one image's displacement and area change, sub-sample by sub-sample
-// with the products of the per-sample loop: (g gx_G) c, (g gy_G) c, (c g) lap_G + (c c g g) det_G.
-// This and positions are cloned for AVX2: wider vectors, the same operations (no FMA contraction).
-KEL_AVX2_CLONES void addTerm(
-    int ns, float g, float cf, const float* __restrict dgx, const float* __restrict dgy, const float* __restrict dlap,
-    const float* __restrict ddet, float* __restrict gx, float* __restrict gy, float* __restrict J)
-{
-    const float cg = cf * g, ccgg = cf * cf * g * g;
-    for (int s = 0; s < ns; ++s) {
-        gx[s] += (g * dgx[s]) * cf;
-        gy[s] += (g * dgy[s]) * cf;
-        J[s] += cg * dlap[s] + ccgg * ddet[s];
-    }
-}
-
 // Image positions and weights of one image's sub-samples, the per-sample operations in flat loops
-// the compiler can vectorize; a flipped image subtracts the displacement from its centre.
+// the compiler can vectorize; a flipped image subtracts the displacement from its centre.  A
+// negative weight (inside a caustic) weighs 0; returns how many there were.  Cloned for AVX2:
+// wider vectors, the same operations (no FMA contraction).
 template <bool flip>
-KEL_AVX2_CLONES void positions(
+KEL_AVX2_CLONES int positions(
     int ns, double xc, double yc, double it, double T2, float fR, const double* __restrict p,
     const double* __restrict q, const float* __restrict gx, const float* __restrict gy, const float* __restrict J,
     float* __restrict row, float* __restrict col, float* __restrict w)
@@ -194,71 +243,79 @@ KEL_AVX2_CLONES void positions(
             col[s] = float(yc + Pc * it);
         }
     }
-    for (int s = 0; s < ns; ++s) w[s] = float(T2 / (double(J[s]) + 1.0));
+    int negative = 0;
+    for (int s = 0; s < ns; ++s) {
+        const float ws = float(T2 / (double(J[s]) + 1.0));
+        negative += ws < 0.0f;
+        w[s] = ws < 0.0f ? 0.0f : ws;
+    }
+    return negative;
 }
 
-// Positions, weights and reads of one image's ns sub-samples, summed into its pixels of row k in
-// sub-sample order; a negative weight (inside a caustic) counts and weighs 0.
-void readRow(MapJob& jb, const MapGrid& c, int k, int np, int ns, RowBatch& b, int bi)
+// Sums the products w v of np pixels' o2 sub-samples each into out at columns pix, each pixel's
+// in sub-sample order; the pixels side by side, so that no sum waits for another.
+KEL_AVX2_CLONES void sumPixels(int np, int o2, const int* pix, const float* w, const float* v, float* acc, float* out)
 {
-    const int o2 = c.o * c.o;
+    for (int n = 0; n < np; ++n) acc[n] = out[pix[n]];
+    for (int t = 0; t < o2; ++t)
+        for (int n = 0; n < np; ++n) acc[n] += w[n * o2 + t] * v[n * o2 + t];
+    for (int n = 0; n < np; ++n) out[pix[n]] = acc[n];
+}
+
+// Positions, weights and reads of one image's ns sub-samples, summed into its np pixels of row k
+// at columns pix.
+void readPixels(MapJob& jb, const MapGrid& c, int k, const int* pix, int np, int ns, RowBatch& b, int bi)
+{
     float *row = b.row.data(), *col = b.col.data(), *w = b.w.data();
     if (jb.flip)
-        positions<true>(ns, jb.xc, jb.yc, jb.it, jb.T2, c.fR, b.p.data(), b.q.data(), b.gx[bi].data(),
-                        b.gy[bi].data(), b.J[bi].data(), row, col, w);
+        jb.negative += positions<true>(ns, jb.xc, jb.yc, jb.it, jb.T2, c.fR, b.p.data(), b.q.data(), b.gx[bi].data(),
+                                       b.gy[bi].data(), b.J[bi].data(), row, col, w);
     else
-        positions<false>(ns, jb.xc, jb.yc, jb.it, jb.T2, c.fR, b.p.data(), b.q.data(), b.gx[bi].data(),
-                         b.gy[bi].data(), b.J[bi].data(), row, col, w);
-    long negative = 0;
-    for (int s = 0; s < ns; ++s) {
-        negative += w[s] < 0.0f;
-        w[s] = w[s] < 0.0f ? 0.0f : w[s];
-    }
-    jb.negative += negative;
-    float* v = b.v.data();
-    fourPointReads(*jb.img, ns, row, col, v);
-    float* out = jb.orow[k];
-    int s = 0;
-    for (int n = 0; n < np; ++n) {
-        float acc = out[b.pixel[n]];
-        for (int end = s + o2; s < end; ++s) acc += w[s] * v[s];
-        out[b.pixel[n]] = acc;
-    }
+        jb.negative += positions<false>(ns, jb.xc, jb.yc, jb.it, jb.T2, c.fR, b.p.data(), b.q.data(),
+                                        b.gx[bi].data(), b.gy[bi].data(), b.J[bi].data(), row, col, w);
+    fourPointReads(*jb.img, ns, row, col, b.v.data());
+    sumPixels(np, c.o * c.o, pix, w, b.v.data(), b.acc.data(), jb.orow[k]);
 }
 
 // Maps nj (1 or 2) images whose outputs share the window.  Each row starts with one pending
-// event per image.  A row at a time: its sub-samples are gathered, each active term is evaluated
-// at all of them and added, in the order of the terms, to each image's displacement and area
-// change (single precision, the operations of the per-sample loop), then each image reads and
-// sums its sub-samples into its pixels in their order, so every map is bit-identical to mapping
-// the sub-samples one by one.
+// event per image.  A row at a time, in chunks of whole pixels: a chunk's sub-samples are
+// gathered, each active term is evaluated at all of them and added, in the order of the terms, to
+// each image's displacement and area change (single precision, the operations of the per-sample
+// loop), then each image reads and sums its sub-samples into its pixels in their order, so every
+// map is bit-identical to mapping the sub-samples one by one.
 void mapRows(MapJob* jobs, int nj, const MapGrid& c)
 {
     const int nt = int(c.term.size());
     const int* tG = c.term.data();
     const float* tc = c.coef.data();
     const Zernike& basis = *c.basis;
-    RowBatch b(size_t(std::max(c.jHi - c.jLo + 1, 0)) * size_t(c.o) * size_t(c.o));
+    const int o2 = c.o * c.o;
+    const int perChunk = std::max(1, chunkSamples / o2);
+    RowBatch b(c, perChunk, size_t(std::max(c.jHi - c.jLo + 1, 0)));
+    const float g[2] = {jobs[0].g, nj > 1 ? jobs[1].g : 0.0f};
+    float* sx[2] = {b.gx[0].data(), b.gx[1].data()};
+    float* sy[2] = {b.gy[0].data(), b.gy[1].data()};
+    float* sj[2] = {b.J[0].data(), b.J[1].data()};
 
     for (int k = c.kLo; k <= c.kHi; ++k) {
         for (int i = 0; i < nj; ++i) Tcl_DoOneEvent(-1);
         if (!c.mrow || k < c.mrLo || k > c.mrHi) continue;   // no mask row: code 0 throughout
-        int np;
-        const int ns = gatherRow(c, c.mrow[k], k, b, &np);
-        if (ns == 0) continue;
-        for (int i = 0; i < nj; ++i) {
-            std::fill_n(b.gx[i].begin(), ns, 0.0f);
-            std::fill_n(b.gy[i].begin(), ns, 0.0f);
-            std::fill_n(b.J[i].begin(), ns, 0.0f);
+        const int np = mappedPixels(c, c.mrow[k], b.pixel.data());
+        if (np == 0) continue;
+        rowPoints(std::min(perChunk, np) * o2, double(k), c.fR, b.pOff.data(), b.p.data(), b.pp.data(), b.x0.data());
+        for (int n0 = 0; n0 < np; n0 += perChunk) {
+            const int* pix = b.pixel.data() + n0;
+            const int cp = std::min(perChunk, np - n0);
+            const int ns = gatherPixels(c, pix, cp, b);
+            for (int i = 0; i < nj; ++i) {
+                std::fill_n(sx[i], ns, 0.0f);
+                std::fill_n(sy[i], ns, 0.0f);
+                std::fill_n(sj[i], ns, 0.0f);
+            }
+            for (int t = 0; t < nt; ++t)
+                basis.accumulateGradJacobian(tG[t], tc[t], ns, b.x.data(), b.y.data(), nj, g, sx, sy, sj);
+            for (int i = 0; i < nj; ++i) readPixels(jobs[i], c, k, pix, cp, ns, b, i);
         }
-        for (int t = 0; t < nt; ++t) {
-            basis.gradJacobian(tG[t], ns, b.x.data(), b.y.data(), b.dgx.data(), b.dgy.data(), b.dlap.data(),
-                               b.ddet.data());
-            for (int i = 0; i < nj; ++i)
-                addTerm(ns, jobs[i].g, tc[t], b.dgx.data(), b.dgy.data(), b.dlap.data(), b.ddet.data(),
-                        b.gx[i].data(), b.gy[i].data(), b.J[i].data());
-        }
-        for (int i = 0; i < nj; ++i) readRow(jobs[i], c, k, np, ns, b, i);
     }
 }
 

@@ -137,6 +137,10 @@ TEST_F(MappingTest, BatchedMappingEqualsTheSubSampleLoopByteForByte)
         {"R 64, o 1, obscured, inverted", 64, 1, 0.3f, 1, 1.0f, false},
         {"R 37, o 3, inverted", 37, 3, 0.0f, 1, 1.0f, false},
         {"R 50, o 3, caustic", 50, 3, 0.3f, 0, 150.0f, true},
+        // More sub-samples than one chunk of the mapping holds (17^2 per pixel), and a chunk
+        // of pixels that does not divide a row's.
+        {"R 20, o 17, obscured", 20, 17, 0.3f, 0, 1.0f, false},
+        {"R 37, o 5, inverted", 37, 5, 0.0f, 1, 1.0f, false},
     };
     VqImage* intra = image("intra", -800.0f, 0.0f);
     VqImage* extra = image("extra", 800.0f, 0.7f);
