@@ -40,36 +40,62 @@ KEL_AVX2_CLONES KEL_NO_TRAPPING_MATH void locate(
     }
 }
 
+// The corners of one batch's m reads of a, located by locate against a's bounds.
+void gatherCorners(const Array<float>& a, int m, const int* ix, const int* iy, const int* code, float* a00,
+                   float* a10, float* a01, float* a11)
+{
+    const float* const* r = a.arrayData();
+    for (int t = 0; t < m; ++t) {
+        const int i = ix[t], j = iy[t];
+        if (code[t] == 1) {
+            const float* r0 = r[i];
+            const float* r1 = r[i + 1];
+            a00[t] = r0[j];
+            a10[t] = r1[j];
+            a01[t] = r0[j + 1];
+            a11[t] = r1[j + 1];
+        } else if (code[t] == 0) {
+            a00[t] = a10[t] = a01[t] = a11[t] = 0.0f;
+        } else {
+            a00[t] = a.get(i, j);
+            a10[t] = a.get(i + 1, j);
+            a01[t] = a.get(i, j + 1);
+            a11[t] = a.get(i + 1, j + 1);
+        }
+    }
+}
+
+// The bounds locate tests against: without a row table no corner exists, so every read is an
+// edge read, zero through get.
+struct ReadBounds {
+    int rLo, rHi, cLo, cHi;
+    explicit ReadBounds(const Array<float>& a)
+        : rLo(a.rowLow()), rHi(a.arrayData() ? a.rowHigh() : a.rowLow() - 1), cLo(a.colLow()), cHi(a.colHigh())
+    {
+    }
+    bool operator==(const ReadBounds& o) const { return rLo == o.rLo && rHi == o.rHi && cLo == o.cLo && cHi == o.cHi; }
+};
+
 }   // namespace
 
 void fourPointReads(const Array<float>& a, int n, const float* x, const float* y, float* out)
 {
+    const Array<float>* one = &a;
+    fourPointReads(1, &one, n, x, y, &out);
+}
+
+void fourPointReads(int na, const Array<float>* const* a, int n, const float* x, const float* y, float* const* out)
+{
     float a00[batch], a10[batch], a01[batch], a11[batch], fx[batch], fy[batch];
     int ix[batch], iy[batch], code[batch];
-    const float* const* r = a.arrayData();
-    // Without a row table no corner exists: every read is an edge read, zero through get.
-    const int rLo = a.rowLow(), rHi = r ? a.rowHigh() : a.rowLow() - 1, cLo = a.colLow(), cHi = a.colHigh();
     for (int s0 = 0; s0 < n; s0 += batch) {
         const int m = n - s0 < batch ? n - s0 : batch;
-        locate(m, x + s0, y + s0, rLo, rHi, cLo, cHi, ix, iy, fx, fy, code);
-        for (int t = 0; t < m; ++t) {
-            const int i = ix[t], j = iy[t];
-            if (code[t] == 1) {
-                const float* r0 = r[i];
-                const float* r1 = r[i + 1];
-                a00[t] = r0[j];
-                a10[t] = r1[j];
-                a01[t] = r0[j + 1];
-                a11[t] = r1[j + 1];
-            } else if (code[t] == 0) {
-                a00[t] = a10[t] = a01[t] = a11[t] = 0.0f;
-            } else {
-                a00[t] = a.get(i, j);
-                a10[t] = a.get(i + 1, j);
-                a01[t] = a.get(i, j + 1);
-                a11[t] = a.get(i + 1, j + 1);
-            }
+        for (int k = 0; k < na; ++k) {
+            const ReadBounds b(*a[k]);
+            if (k == 0 || !(b == ReadBounds(*a[k - 1])))
+                locate(m, x + s0, y + s0, b.rLo, b.rHi, b.cLo, b.cHi, ix, iy, fx, fy, code);
+            gatherCorners(*a[k], m, ix, iy, code, a00, a10, a01, a11);
+            fourPointBatch(m, a00, a10, a01, a11, fx, fy, out[k] + s0);
         }
-        fourPointBatch(m, a00, a10, a01, a11, fx, fy, out + s0);
     }
 }

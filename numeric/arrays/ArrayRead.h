@@ -38,3 +38,7 @@ inline float fourPointRead(const Array<float>& a, float x, float y)
 
 // out[s] = a.get(x[s], y[s]) for s = 0 .. n-1, bit for bit; out may not overlap x or y.
 void fourPointReads(const Array<float>& a, int n, const float* x, const float* y, float* out);
+// out[k][s] = a[k]->get(x[s], y[s]) for na arrays read at the same n positions, bit for bit; each
+// run of arrays of equal bounds locates the positions once for all of them.  No out[k] may
+// overlap x, y or another.
+void fourPointReads(int na, const Array<float>* const* a, int n, const float* x, const float* y, float* const* out);

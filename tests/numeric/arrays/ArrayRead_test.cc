@@ -92,3 +92,33 @@ TEST(BatchedFractionalRead, EqualsGetBitForBit)
     fourPointReads(a, 0, x.data(), y.data(), got.data());
     EXPECT_EQ(got[0], -1.0f);
 }
+
+// The raw mapping reads four maps at the same positions; each array of a run must still give its
+// own get, also when the bounds change within the run and back.
+TEST(BatchedFractionalRead, SeveralArraysEachEqualGetBitForBit)
+{
+    Array<float> a(-4, 30, 2, 17), b(-4, 30, 2, 17), c(0, 20, -3, 10), d(-4, 30, 2, 17);
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<float> value(-3.0e3f, 3.0e3f), row(-6.0f, 32.0f), col(-5.0f, 19.0f);
+    for (Array<float>* e : {&a, &b, &c, &d}) fillWith(*e, [&](int, int) { return value(gen); });
+    const int n = 64 * 7 + 13;
+    std::vector<float> x(n), y(n);
+    for (int s = 0; s < n; ++s) {
+        x[s] = row(gen);
+        y[s] = col(gen);
+    }
+    x[3] = std::numeric_limits<float>::quiet_NaN();
+    y[100] = 3.0e9f;
+    const Array<float>* arrays[] = {&a, &b, &c, &d};
+    std::vector<float> got[4];
+    float* out[4];
+    for (int k = 0; k < 4; ++k) {
+        got[k].assign(n, -1.0f);
+        out[k] = got[k].data();
+    }
+    fourPointReads(4, arrays, n, x.data(), y.data(), out);
+    for (int k = 0; k < 4; ++k)
+        for (int s = 0; s < n; ++s)
+            ASSERT_TRUE(sameBits(arrays[k]->get(x[s], y[s]), got[k][s]))
+                << "array " << k << ", read " << s << " at (" << x[s] << ", " << y[s] << ")";
+}
