@@ -15,9 +15,12 @@ namespace {
 
 // Image positions and weights of ns sub-samples from their four map reads, in flat loops the
 // compiler vectorizes (AVX2 where the processor has it; no FMA contraction, so every operation
-// stays that of the one-by-one loop).  A mirrored image subtracts the displacement.
+// stays that of the one-by-one loop).  A mirrored image subtracts the displacement.  Inside a
+// caustic the area change folds over (J + 1 <= 0): such a sample would subtract light, or at
+// J + 1 = 0 be infinite and turn the pixel and everything filtered from it into NaN.  It weighs
+// nothing; returns how many there were.
 template <bool flip>
-KEL_AVX2_CLONES void gradPositions(
+KEL_AVX2_CLONES int gradPositions(
     int ns, float g, float gg, float fR, double xc, double yc, float it, float iT2, const double* __restrict pd,
     const double* __restrict q, const float* __restrict dx, const float* __restrict dy, const float* __restrict d1,
     const float* __restrict d2, float* __restrict row, float* __restrict col, float* __restrict w)
@@ -35,10 +38,15 @@ KEL_AVX2_CLONES void gradPositions(
             col[t] = float(yc + Pc * double(it));
         }
     }
+    int negative = 0;
     for (int t = 0; t < ns; ++t) {
         const float J = g * d1[t] + gg * d2[t];
-        w[t] = float(double(iT2) / (double(J) + 1.0));
+        const float wt = float(double(iT2) / (double(J) + 1.0));
+        const int bad = int(!(wt >= 0.0f)) | int(std::fabs(wt) == HUGE_VALF);
+        negative += bad;
+        w[t] = bad ? 0.0f : wt;
     }
+    return negative;
 }
 
 }   // namespace
@@ -72,12 +80,15 @@ int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, f
 
     // A row at a time: its sub-samples (pixel by pixel, m and v in order) are gathered, the four
     // derivative maps and then the image are read in batches, and the reads are summed into the
-    // pixels in sub-sample order -- per sample the operations of the one-by-one loop.
+    // pixels in sub-sample order -- per sample the operations of the one-by-one loop.  The four maps
+    // share the pupil grid's bounds, so their reads locate each position once.
     const size_t most = size_t(std::max(jHi - jLo + 1, 0)) * size_t(o) * size_t(o);
     std::vector<double> pd(most), q(most);
     std::vector<float> p(most), qf(most), dx(most), dy(most), d1(most), d2(most), row(most), col(most), w(most),
         v(most);
     std::vector<int> pixel(most);
+    const Array<float>* maps[4] = {&gx, &gy, &first, &second};
+    float* reads[4] = {dx.data(), dy.data(), d1.data(), d2.data()};
     for (int k = kLo; k <= kHi; ++k) {
         Tcl_DoOneEvent(-1);
         if (!orow || !mrow || k < mask.rowLow() || k > mask.rowHigh()) continue;   // code 0 throughout
@@ -97,25 +108,13 @@ int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, f
             }
         }
         if (ns == 0) continue;
-        fourPointReads(gx, ns, p.data(), qf.data(), dx.data());
-        fourPointReads(gy, ns, p.data(), qf.data(), dy.data());
-        fourPointReads(first, ns, p.data(), qf.data(), d1.data());
-        fourPointReads(second, ns, p.data(), qf.data(), d2.data());
+        fourPointReads(4, maps, ns, p.data(), qf.data(), reads);
         if (imageFlip)
-            gradPositions<true>(ns, g, gg, fR, xc0, yc0, it, iT2, pd.data(), q.data(), dx.data(), dy.data(), d1.data(),
-                                d2.data(), row.data(), col.data(), w.data());
+            negative += gradPositions<true>(ns, g, gg, fR, xc0, yc0, it, iT2, pd.data(), q.data(), dx.data(),
+                                            dy.data(), d1.data(), d2.data(), row.data(), col.data(), w.data());
         else
-            gradPositions<false>(ns, g, gg, fR, xc0, yc0, it, iT2, pd.data(), q.data(), dx.data(), dy.data(), d1.data(),
-                                 d2.data(), row.data(), col.data(), w.data());
-        // Inside a caustic the area change folds over (J + 1 <= 0): such a sample would subtract
-        // light, or at J + 1 = 0 be infinite and turn the pixel and everything filtered from it
-        // into NaN.  It counts and weighs nothing.
-        for (int t = 0; t < ns; ++t) {
-            if (!(w[t] >= 0.0f) || std::isinf(w[t])) {
-                ++negative;
-                w[t] = 0.0f;
-            }
-        }
+            negative += gradPositions<false>(ns, g, gg, fR, xc0, yc0, it, iT2, pd.data(), q.data(), dx.data(),
+                                             dy.data(), d1.data(), d2.data(), row.data(), col.data(), w.data());
         fourPointReads(img, ns, row.data(), col.data(), v.data());
         float* ok = orow[k];
         for (int n = 0, t = 0; n < np; ++n) {
