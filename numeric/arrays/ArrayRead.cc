@@ -1,18 +1,23 @@
 // ArrayRead.cc -- batched fractional reads of a float array.
 #include "arrays/ArrayRead.h"
+
+#include <cstring>
 #include "vectors/KelClones.h"
 
 namespace {
 
 const int batch = 64;
 
-// The rule over one batch of gathered corners; cloned for AVX2, which changes the width of the
-// vector operations but not one of them (no contraction into FMA: -ffp-contract=off).
+// The rule over one batch of gathered corners, each read's pair of row neighbours side by side:
+// top[2s], top[2s + 1] = a00, a01 and bottom[2s], bottom[2s + 1] = a10, a11.  Cloned for AVX2,
+// which changes the width of the vector operations but not one of them (no contraction into
+// FMA: -ffp-contract=off).
 KEL_AVX2_CLONES void fourPointBatch(
-    int n, const float* __restrict a00, const float* __restrict a10, const float* __restrict a01,
-    const float* __restrict a11, const float* __restrict fx, const float* __restrict fy, float* __restrict out)
+    int n, const float* __restrict top, const float* __restrict bottom, const float* __restrict fx,
+    const float* __restrict fy, float* __restrict out)
 {
-    for (int s = 0; s < n; ++s) out[s] = fourPointFloat(a00[s], a10[s], a01[s], a11[s], fx[s], fy[s]);
+    for (int s = 0; s < n; ++s)
+        out[s] = fourPointFloat(top[2 * s], bottom[2 * s], top[2 * s + 1], bottom[2 * s + 1], fx[s], fy[s]);
 }
 
 // Where each read of a batch falls: its cell (ix, iy), the fractions (fx, fy) and a code, 0 far
@@ -40,27 +45,24 @@ KEL_AVX2_CLONES KEL_NO_TRAPPING_MATH void locate(
     }
 }
 
-// The corners of one batch's m reads of a, located by locate against a's bounds.
-void gatherCorners(const Array<float>& a, int m, const int* ix, const int* iy, const int* code, float* a00,
-                   float* a10, float* a01, float* a11)
+// The corners of one batch's m reads of a, located by locate against a's bounds, into the pairs
+// of fourPointBatch: inside, each pair of row neighbours in one load.
+void gatherCorners(const Array<float>& a, int m, const int* ix, const int* iy, const int* code, float* top,
+                   float* bottom)
 {
     const float* const* r = a.arrayData();
     for (int t = 0; t < m; ++t) {
         const int i = ix[t], j = iy[t];
         if (code[t] == 1) {
-            const float* r0 = r[i];
-            const float* r1 = r[i + 1];
-            a00[t] = r0[j];
-            a10[t] = r1[j];
-            a01[t] = r0[j + 1];
-            a11[t] = r1[j + 1];
+            std::memcpy(top + 2 * t, r[i] + j, 2 * sizeof(float));
+            std::memcpy(bottom + 2 * t, r[i + 1] + j, 2 * sizeof(float));
         } else if (code[t] == 0) {
-            a00[t] = a10[t] = a01[t] = a11[t] = 0.0f;
+            top[2 * t] = top[2 * t + 1] = bottom[2 * t] = bottom[2 * t + 1] = 0.0f;
         } else {
-            a00[t] = a.get(i, j);
-            a10[t] = a.get(i + 1, j);
-            a01[t] = a.get(i, j + 1);
-            a11[t] = a.get(i + 1, j + 1);
+            top[2 * t] = a.get(i, j);
+            top[2 * t + 1] = a.get(i, j + 1);
+            bottom[2 * t] = a.get(i + 1, j);
+            bottom[2 * t + 1] = a.get(i + 1, j + 1);
         }
     }
 }
@@ -86,7 +88,7 @@ void fourPointReads(const Array<float>& a, int n, const float* x, const float* y
 
 void fourPointReads(int na, const Array<float>* const* a, int n, const float* x, const float* y, float* const* out)
 {
-    float a00[batch], a10[batch], a01[batch], a11[batch], fx[batch], fy[batch];
+    float top[2 * batch], bottom[2 * batch], fx[batch], fy[batch];
     int ix[batch], iy[batch], code[batch];
     for (int s0 = 0; s0 < n; s0 += batch) {
         const int m = n - s0 < batch ? n - s0 : batch;
@@ -94,8 +96,8 @@ void fourPointReads(int na, const Array<float>* const* a, int n, const float* x,
             const ReadBounds b(*a[k]);
             if (k == 0 || !(b == ReadBounds(*a[k - 1])))
                 locate(m, x + s0, y + s0, b.rLo, b.rHi, b.cLo, b.cHi, ix, iy, fx, fy, code);
-            gatherCorners(*a[k], m, ix, iy, code, a00, a10, a01, a11);
-            fourPointBatch(m, a00, a10, a01, a11, fx, fy, out[k] + s0);
+            gatherCorners(*a[k], m, ix, iy, code, top, bottom);
+            fourPointBatch(m, top, bottom, fx, fy, out[k] + s0);
         }
     }
 }
