@@ -98,9 +98,9 @@ const int chunkSamples = 256;
 // same for every chunk; its grid position (p, q), p and the unprojected x = p / R and p^2 the same
 // for every chunk of a row; its point on the unit pupil (x, y) and squared grid radius r2; per
 // image the accumulated displacement (gx, gy) and area change J; one image's positions, weights
-// and reads.  outside flags (padded to whole words) and rim lists the chunk's sub-samples outside
-// the annulus, acc the sums of its pixels,
-// pixel the columns of a row's mapped pixels in order.
+// and reads (then their products).  outside flags (padded to whole words) and rim lists the
+// chunk's sub-samples outside the annulus; pixel holds the columns of a row's mapped pixels, in
+// order.
 struct RowBatch {
     std::vector<int> slot;
     std::vector<double> pOff, qOff, p, q;
@@ -109,7 +109,6 @@ struct RowBatch {
     std::vector<float> gx[2], gy[2], J[2];
     std::vector<unsigned char> outside;
     std::vector<int> rim;
-    std::vector<float> acc;
     std::vector<int> pixel;
     RowBatch(const MapGrid& c, int pixels, size_t width)
         : slot(size_t(pixels) * size_t(c.o * c.o)), pOff(slot.size()), qOff(slot.size()), p(slot.size()),
@@ -119,7 +118,7 @@ struct RowBatch {
           gy{std::vector<float>(slot.size()), std::vector<float>(slot.size())},
           J{std::vector<float>(slot.size()), std::vector<float>(slot.size())},
           outside((slot.size() + 7) / 8 * 8), rim(slot.size()),
-          acc(size_t(pixels)), pixel(width)
+          pixel(width)
     {
         const int o = c.o;
         const double u = c.u;
@@ -253,13 +252,19 @@ KEL_AVX2_CLONES int positions(
 }
 
 // Sums the products w v of np pixels' o2 sub-samples each into out at columns pix, each pixel's
-// in sub-sample order; the pixels side by side, so that no sum waits for another.
-KEL_AVX2_CLONES void sumPixels(int np, int o2, const int* pix, const float* w, const float* v, float* acc, float* out)
+// in sub-sample order.  The products first, in a vector loop (into v); then the sums, whose
+// chains of additions the processor overlaps from pixel to pixel.
+KEL_AVX2_CLONES void sumPixels(int np, int o2, const int* __restrict pix, const float* __restrict w,
+                               float* __restrict v, float* __restrict out)
 {
-    for (int n = 0; n < np; ++n) acc[n] = out[pix[n]];
-    for (int t = 0; t < o2; ++t)
-        for (int n = 0; n < np; ++n) acc[n] += w[n * o2 + t] * v[n * o2 + t];
-    for (int n = 0; n < np; ++n) out[pix[n]] = acc[n];
+    const int ns = np * o2;
+    for (int s = 0; s < ns; ++s) v[s] = w[s] * v[s];
+    for (int n = 0; n < np; ++n) {
+        const float* wv = v + n * o2;
+        float acc = out[pix[n]];
+        for (int t = 0; t < o2; ++t) acc += wv[t];
+        out[pix[n]] = acc;
+    }
 }
 
 // Positions, weights and reads of one image's ns sub-samples, summed into its np pixels of row k
@@ -274,7 +279,7 @@ void readPixels(MapJob& jb, const MapGrid& c, int k, const int* pix, int np, int
         jb.negative += positions<false>(ns, jb.xc, jb.yc, jb.it, jb.T2, c.fR, b.p.data(), b.q.data(),
                                         b.gx[bi].data(), b.gy[bi].data(), b.J[bi].data(), row, col, w);
     fourPointReads(*jb.img, ns, row, col, b.v.data());
-    sumPixels(np, c.o * c.o, pix, w, b.v.data(), b.acc.data(), jb.orow[k]);
+    sumPixels(np, c.o * c.o, pix, w, b.v.data(), jb.orow[k]);
 }
 
 // Maps nj (1 or 2) images whose outputs share the window.  Each row starts with one pending
