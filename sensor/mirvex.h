@@ -53,6 +53,13 @@ void rawWavefrontMaps(const Array<float>& S, int R, Array<float>& gx, Array<floa
 int mapImagePair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& out2, int a, float N, int R,
                  float z, float s, float D, Zernike& basis, Vector<float>& coef, int n, float e,
                  const MaskArray& mask, int* count1, int* count2);
+// The same for the gradient form of the raw-wavefront mode (vqimageGradMap.cc): exactly what
+// im1.getMappedImage(out1, ..., gx, gy, first, second, mask) followed by the same for im2 would
+// give, in one pass that reads the four maps once for both images when they share overSample and
+// the outputs their bounds.  One pending event per row and image; counts as mapImagePair's.
+int mapGradPair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& out2, int a, float N, int R, float z,
+                float s, float D, const Array<float>& gx, const Array<float>& gy, const Array<float>& first,
+                const Array<float>& second, const MaskArray& mask, int* count1, int* count2);
 // Out-of-memory handler: "New handler: out of memory\n" on stderr, then abort.  Not installed.
 void new_handle();
 

@@ -1,6 +1,7 @@
 // vqimageGradMap.cc -- the gradient form of VqImage::getMappedImage: resampling a defocused image
 // onto the pupil grid through derivative maps of a wavefront (the raw-wavefront mode), instead of
-// the Zernike terms of vqimageMap.cc.
+// the Zernike terms of vqimageMap.cc, and mapGradPair, which maps the sensor's two images in one
+// pass that reads the maps once for both.
 #include "vqimage.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "arrays/ArrayRead.h"
 #include "vectors/KelClones.h"
 #include "methods/Mask.h"
+#include "mirvex.h"
 
 namespace {
 
@@ -49,49 +51,66 @@ KEL_AVX2_CLONES int gradPositions(
     return negative;
 }
 
-}   // namespace
+// One image's share of a gradient-form mapping, fixed at its start.
+struct GradJob {
+    const Array<float>* img;
+    float** orow;   // out's row table
+    double xc, yc;
+    float it;       // 1 / transferScale
+    float iT2;      // 1 / transferScale^2
+    float g, gg;    // gradient scale at the image's defocus, and its square
+    int flip;
+    long negative;
+};
 
-int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, float s, float D,
-                            const Array<float>& gx, const Array<float>& gy, const Array<float>& first,
-                            const Array<float>& second, const MaskArray& mask)
+// The image's parameters at the start of its mapping; 1 when its "FOCUS" is missing or no number.
+int prepare(GradJob& jb, VqImage& im, Array<float>& out, float N, float z, float s, float D)
 {
     float F;
-    if (getFocus(&F) != 0 || !image) return -1;
-    const int kLo = std::max(-a, out.rowLow()), kHi = std::min(a, out.rowHigh());
-    const int jLo = std::max({-a, out.colLow(), mask.colLow()});
-    const int jHi = std::min({a, out.colHigh(), mask.colHigh()});
-    const float it = float(1.0 / double(transferScale));
-    const float T2 = transferScale * transferScale;
-    const float iT2 = float(1.0 / double(T2));
+    if (im.getFocus(&F) != 0 || !im.getImage()) return 1;
+    const float ts = im.getTransferScale();
+    jb.img = im.getImage();
+    jb.orow = out.arrayData();
+    jb.xc = im.getXc();
+    jb.yc = im.getYc();
+    jb.it = float(1.0 / double(ts));
+    const float T2 = ts * ts;
+    jb.iT2 = float(1.0 / double(T2));
     // Signed defocus distance and the gradient scale at it.
     const float l = (F - z) * s;
     const float P = N * D, Q = D * l;
-    const float g = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
-    const float gg = g * g;
-    out.assign(0.0);
-    const int o = overSample;
+    jb.g = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
+    jb.gg = jb.g * jb.g;
+    jb.flip = im.getImageFlip();
+    jb.negative = 0;
+    return 0;
+}
+
+// Maps nj (1 or 2) images with o sub-samples per pixel into outputs of out's bounds; each row
+// starts with one pending event per image.  A row at a time: its sub-samples (pixel by pixel, m
+// and v in order) are gathered and the four derivative maps read once for all images (they share
+// the pupil grid's bounds, so each position is located once); then each image's positions and
+// weights are formed, its image read in batches and the reads summed into its pixels in
+// sub-sample order -- per sample the operations of the one-by-one loop.
+void mapGradRows(GradJob* jobs, int nj, const Array<float>& out, int a, int R, int o, const Array<float>* const* maps,
+                 const MaskArray& mask)
+{
+    const int kLo = std::max(-a, out.rowLow()), kHi = std::min(a, out.rowHigh());
+    const int jLo = std::max({-a, out.colLow(), mask.colLow()});
+    const int jHi = std::min({a, out.colHigh(), mask.colHigh()});
     const double u = float(0.5 / o);
     const float fR = float(R);
-    const double xc0 = xc, yc0 = yc;
-    float** orow = out.arrayData();
     const short* const* mrow = mask.arrayData();
-    const Array<float>& img = *image;
-    long negative = 0;
 
-    // A row at a time: its sub-samples (pixel by pixel, m and v in order) are gathered, the four
-    // derivative maps and then the image are read in batches, and the reads are summed into the
-    // pixels in sub-sample order -- per sample the operations of the one-by-one loop.  The four maps
-    // share the pupil grid's bounds, so their reads locate each position once.
     const size_t most = size_t(std::max(jHi - jLo + 1, 0)) * size_t(o) * size_t(o);
     std::vector<double> pd(most), q(most);
     std::vector<float> p(most), qf(most), dx(most), dy(most), d1(most), d2(most), row(most), col(most), w(most),
         v(most);
     std::vector<int> pixel(most);
-    const Array<float>* maps[4] = {&gx, &gy, &first, &second};
     float* reads[4] = {dx.data(), dy.data(), d1.data(), d2.data()};
     for (int k = kLo; k <= kHi; ++k) {
-        Tcl_DoOneEvent(-1);
-        if (!orow || !mrow || k < mask.rowLow() || k > mask.rowHigh()) continue;   // code 0 throughout
+        for (int i = 0; i < nj; ++i) Tcl_DoOneEvent(-1);
+        if (!jobs[0].orow || !mrow || k < mask.rowLow() || k > mask.rowHigh()) continue;   // code 0 throughout
         const short* mk = mrow[k];
         int ns = 0, np = 0;
         for (int j = jLo; j <= jHi; ++j) {
@@ -109,23 +128,71 @@ int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, f
         }
         if (ns == 0) continue;
         fourPointReads(4, maps, ns, p.data(), qf.data(), reads);
-        if (imageFlip)
-            negative += gradPositions<true>(ns, g, gg, fR, xc0, yc0, it, iT2, pd.data(), q.data(), dx.data(),
-                                            dy.data(), d1.data(), d2.data(), row.data(), col.data(), w.data());
-        else
-            negative += gradPositions<false>(ns, g, gg, fR, xc0, yc0, it, iT2, pd.data(), q.data(), dx.data(),
-                                             dy.data(), d1.data(), d2.data(), row.data(), col.data(), w.data());
-        fourPointReads(img, ns, row.data(), col.data(), v.data());
-        float* ok = orow[k];
-        for (int n = 0, t = 0; n < np; ++n) {
-            float acc = ok[pixel[n]];
-            for (int end = t + o * o; t < end; ++t) acc += w[t] * v[t];
-            ok[pixel[n]] = acc;
+        for (int i = 0; i < nj; ++i) {
+            GradJob& jb = jobs[i];
+            if (jb.flip)
+                jb.negative += gradPositions<true>(ns, jb.g, jb.gg, fR, jb.xc, jb.yc, jb.it, jb.iT2, pd.data(),
+                                                   q.data(), dx.data(), dy.data(), d1.data(), d2.data(), row.data(),
+                                                   col.data(), w.data());
+            else
+                jb.negative += gradPositions<false>(ns, jb.g, jb.gg, fR, jb.xc, jb.yc, jb.it, jb.iT2, pd.data(),
+                                                    q.data(), dx.data(), dy.data(), d1.data(), d2.data(), row.data(),
+                                                    col.data(), w.data());
+            fourPointReads(*jb.img, ns, row.data(), col.data(), v.data());
+            float* ok = jb.orow[k];
+            for (int n = 0, t = 0; n < np; ++n) {
+                float acc = ok[pixel[n]];
+                for (int end = t + o * o; t < end; ++t) acc += w[t] * v[t];
+                ok[pixel[n]] = acc;
+            }
         }
     }
-    if (negative > 0) {
-        std::printf("WARNING: negative scale parameter, vq image is within caustic %ld\n", negative);
-        std::fflush(stdout);
+}
+
+void warnCaustic(long negative)
+{
+    if (negative <= 0) return;
+    std::printf("WARNING: negative scale parameter, vq image is within caustic %ld\n", negative);
+    std::fflush(stdout);
+}
+
+}   // namespace
+
+int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, float s, float D,
+                            const Array<float>& gx, const Array<float>& gy, const Array<float>& first,
+                            const Array<float>& second, const MaskArray& mask)
+{
+    GradJob jb;
+    if (prepare(jb, *this, out, N, z, s, D)) return -1;
+    out.assign(0.0);
+    const Array<float>* maps[4] = {&gx, &gy, &first, &second};
+    mapGradRows(&jb, 1, out, a, R, overSample, maps, mask);
+    warnCaustic(jb.negative);
+    return int(jb.negative);
+}
+
+int mapGradPair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& out2, int a, float N, int R, float z,
+                float s, float D, const Array<float>& gx, const Array<float>& gy, const Array<float>& first,
+                const Array<float>& second, const MaskArray& mask, int* count1, int* count2)
+{
+    GradJob jobs[2];
+    const bool shared = im1.getOverSample() == im2.getOverSample() && out1.rowLow() == out2.rowLow() &&
+                        out1.rowHigh() == out2.rowHigh() && out1.colLow() == out2.colLow() &&
+                        out1.colHigh() == out2.colHigh() && out1.hasRowTable() && out2.hasRowTable() &&
+                        &out1 != &out2 && prepare(jobs[0], im1, out1, N, z, s, D) == 0 &&
+                        prepare(jobs[1], im2, out2, N, z, s, D) == 0;
+    if (!shared) {
+        *count1 = im1.getMappedImage(out1, a, N, R, z, s, D, gx, gy, first, second, mask);
+        *count2 = im2.getMappedImage(out2, a, N, R, z, s, D, gx, gy, first, second, mask);
+        return 0;
     }
-    return int(negative);
+    out1.assign(0.0);
+    out2.assign(0.0);
+    const Array<float>* maps[4] = {&gx, &gy, &first, &second};
+    mapGradRows(jobs, 2, out1, a, R, im1.getOverSample(), maps, mask);
+    warnCaustic(jobs[0].negative);
+    warnCaustic(jobs[1].negative);
+    *count1 = int(jobs[0].negative);
+    *count2 = int(jobs[1].negative);
+    return 0;
 }

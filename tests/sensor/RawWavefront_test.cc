@@ -99,15 +99,15 @@ protected:
     void SetUp() override { interp = Tcl_CreateInterp(); }
     void TearDown() override { Tcl_DeleteInterp(interp); }
     // A ramp image over 1..160 x 1..160 with a FOCUS of -240, centre (80, 70.5).
-    VqImage* rampImage()
+    VqImage* rampImage(const char* name = "im", const char* focus = "-240")
     {
         KelArray t(interp, "template", VarFloat, 1, 160, 1, 160);
         for (int i = 1; i <= 160; ++i)
             for (int j = 1; j <= 160; ++j)
                 t.getArray()->setpixel(i, j, 1000.0 + 10.0 * i + j + 0.01 * ((i * 7 + j * 13) % 17));
-        VqImage* im = new VqImage(interp, "im", &t);
+        VqImage* im = new VqImage(interp, name, &t);
         EXPECT_EQ(im->status(0), 0);
-        im->getFitsHeader().setValue("FOCUS", "-240");
+        im->getFitsHeader().setValue("FOCUS", focus);
         EXPECT_EQ(im->setCenter(80.0f, 70.5f), 0);
         return im;
     }
@@ -257,6 +257,55 @@ TEST_F(GradMapTest, BatchedGradientFormEqualsTheOneByOneLoopByteForByte)
                                       sizeof(float) * (2 * h + 2)) != 0;
             EXPECT_EQ(differ, 0) << "rows that differ";
         }
+}
+
+// The sensor maps both images through mapGradPair: it must give each image's own mapping, bytes
+// and caustic counts, reading the maps once for both where it can (sub-sampling 1 and 3, one
+// image mirrored) and through the two mappings where it cannot (sub-samplings that differ).
+TEST_F(GradMapTest, PairGivesEachImagesOwnMappingByteForByte)
+{
+    VqImage* intra = rampImage("intra", "-240");
+    VqImage* extra = rampImage("extra", "260");
+    ASSERT_EQ(intra->setTransferScale(1.3f), 0);
+    ASSERT_EQ(extra->setTransferScale(1.1f), 0);
+    extra->setImageFlip(1);
+    const float g = gradientScale();
+    const int R = 14, a = 16, h = 17;
+    MaskArray mask(-h, h, -h, h);
+    mask.set_circular(0.0f, 0.0f, 0.0f, 12.5f, 2);
+    mask.set_circular(0.0f, 0.0f, 12.5f, 14.5f, 1);
+    mask.set_circular(0.0f, 0.0f, 0.0f, 3.2f, 4);
+    Maps m(h);
+    for (int i = -h; i <= h; ++i)
+        for (int j = -h; j <= h; ++j) {
+            m.gx.set(i, j, 4.0e-5f * float(std::sin(0.3 * i) + 0.2 * j));
+            m.gy.set(i, j, 3.0e-5f * float(std::cos(0.25 * j) - 0.1 * i));
+            m.first.set(i, j, (i > 9 ? -2.5f : 0.3f) / g * float(1.0 + 0.05 * std::sin(0.7 * i + 0.4 * j)));
+            m.second.set(i, j, 0.02f / (g * g) * float(std::cos(0.5 * i * j)));
+        }
+    struct Case { int o1, o2; } cases[] = {{1, 1}, {3, 3}, {3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sub-sampling " << c.o1 << " and " << c.o2);
+        ASSERT_EQ(intra->setOverSample(c.o1), 0);
+        ASSERT_EQ(extra->setOverSample(c.o2), 0);
+        Array<float> got1(-h, h, -h + 1, h + 2), got2(-h, h, -h + 1, h + 2);
+        Array<float> want1(-h, h, -h + 1, h + 2), want2(-h, h, -h + 1, h + 2);
+        int n1 = -5, n2 = -5;
+        testing::internal::CaptureStdout();
+        const int w1 = intra->getMappedImage(want1, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask);
+        const int w2 = extra->getMappedImage(want2, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask);
+        EXPECT_EQ(mapGradPair(*intra, got1, *extra, got2, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first,
+                              m.second, mask, &n1, &n2),
+                  0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(n1, w1);
+        EXPECT_EQ(n2, w2);
+        EXPECT_GT(w1, 0);
+        const size_t bytes = size_t(2 * h + 1) * size_t(2 * h + 2) * sizeof(float);
+        EXPECT_EQ(std::memcmp(got1.vectorData(), want1.vectorData(), bytes), 0) << "image 1";
+        EXPECT_EQ(std::memcmp(got2.vectorData(), want2.vectorData(), bytes), 0) << "image 2";
+        EXPECT_GT(want2.sum_d(), 0.0);
+    }
 }
 
 // first = f with g f = -1 exactly makes J + 1 = 0 (an infinite weight), and twice that a negative
