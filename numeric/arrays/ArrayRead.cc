@@ -23,12 +23,14 @@ KEL_AVX2_CLONES void fourPointBatch(
 // Where each read of a batch falls: its cell (ix, iy), the fractions (fx, fy) and a code, 0 far
 // outside (no int holds the position, NaN included: corners zero, fx = fy = 0, as in get), 1 all
 // four corners inside, 2 anywhere else.  A far position is replaced by 0 before its conversion,
-// so every conversion is defined.  The loop vectorizes once the compiler may ignore floating-point
-// traps (the flags of a NaN compare or conversion); no value here depends on that.
-KEL_AVX2_CLONES KEL_NO_TRAPPING_MATH void locate(
+// so every conversion is defined.  Returns how many have code 1.  The loop vectorizes once the
+// compiler may ignore floating-point traps (the flags of a NaN compare or conversion); no value
+// here depends on that.
+KEL_AVX2_CLONES KEL_NO_TRAPPING_MATH int locate(
     int n, const float* __restrict x, const float* __restrict y, int rLo, int rHi, int cLo, int cHi,
     int* __restrict ix, int* __restrict iy, float* __restrict fx, float* __restrict fy, int* __restrict code)
 {
+    int inner = 0;
     for (int s = 0; s < n; ++s) {
         const float xs = x[s], ys = y[s];
         // Bitwise tests, not branches, so the loop has none.
@@ -42,15 +44,25 @@ KEL_AVX2_CLONES KEL_NO_TRAPPING_MATH void locate(
         fy[s] = yn - float(j);
         const int inside = int(i >= rLo) & int(i < rHi) & int(j >= cLo) & int(j < cHi);
         code[s] = near * (2 - inside);
+        inner += near & inside;
     }
+    return inner;
 }
 
 // The corners of one batch's m reads of a, located by locate against a's bounds, into the pairs
-// of fourPointBatch: inside, each pair of row neighbours in one load.
-void gatherCorners(const Array<float>& a, int m, const int* ix, const int* iy, const int* code, float* top,
-                   float* bottom)
+// of fourPointBatch: inside, each pair of row neighbours in one load.  When all m are inside
+// (inner == m, the common case) the codes need no look.
+void gatherCorners(const Array<float>& a, int m, int inner, const int* ix, const int* iy, const int* code,
+                   float* top, float* bottom)
 {
     const float* const* r = a.arrayData();
+    if (inner == m) {
+        for (int t = 0; t < m; ++t) {
+            std::memcpy(top + 2 * t, r[ix[t]] + iy[t], 2 * sizeof(float));
+            std::memcpy(bottom + 2 * t, r[ix[t] + 1] + iy[t], 2 * sizeof(float));
+        }
+        return;
+    }
     for (int t = 0; t < m; ++t) {
         const int i = ix[t], j = iy[t];
         if (code[t] == 1) {
@@ -92,11 +104,12 @@ void fourPointReads(int na, const Array<float>* const* a, int n, const float* x,
     int ix[batch], iy[batch], code[batch];
     for (int s0 = 0; s0 < n; s0 += batch) {
         const int m = n - s0 < batch ? n - s0 : batch;
+        int inner = 0;
         for (int k = 0; k < na; ++k) {
             const ReadBounds b(*a[k]);
             if (k == 0 || !(b == ReadBounds(*a[k - 1])))
-                locate(m, x + s0, y + s0, b.rLo, b.rHi, b.cLo, b.cHi, ix, iy, fx, fy, code);
-            gatherCorners(*a[k], m, ix, iy, code, top, bottom);
+                inner = locate(m, x + s0, y + s0, b.rLo, b.rHi, b.cLo, b.cHi, ix, iy, fx, fy, code);
+            gatherCorners(*a[k], m, inner, ix, iy, code, top, bottom);
             fourPointBatch(m, top, bottom, fx, fy, out[k] + s0);
         }
     }

@@ -87,6 +87,17 @@ TEST(BatchedFractionalRead, EqualsGetBitForBit)
     for (int s = 0; s < n; ++s)
         ASSERT_TRUE(sameBits(a.get(x[s], y[s]), got[s])) << "read " << s << " at (" << x[s] << ", " << y[s] << ")";
 
+    // Whole batches with every read inside, and one with a single edge read among them.
+    std::uniform_real_distribution<float> innerRow(-4.0f, 29.99f), innerCol(2.0f, 16.99f);
+    for (int s = 0; s < n; ++s) {
+        x[s] = innerRow(gen);
+        y[s] = innerCol(gen);
+    }
+    x[64 * 3 + 9] = 30.0f;
+    fourPointReads(a, n, x.data(), y.data(), got.data());
+    for (int s = 0; s < n; ++s)
+        ASSERT_TRUE(sameBits(a.get(x[s], y[s]), got[s])) << "read " << s << " at (" << x[s] << ", " << y[s] << ")";
+
     // Nothing to read writes nothing.
     got[0] = -1.0f;
     fourPointReads(a, 0, x.data(), y.data(), got.data());
