@@ -137,10 +137,10 @@ TEST_F(MappingTest, BatchedMappingEqualsTheSubSampleLoopByteForByte)
         {"R 64, o 1, obscured, inverted", 64, 1, 0.3f, 1, 1.0f, false},
         {"R 37, o 3, inverted", 37, 3, 0.0f, 1, 1.0f, false},
         {"R 50, o 3, caustic", 50, 3, 0.3f, 0, 150.0f, true},
-        // More sub-samples than one chunk of the mapping holds (17^2 per pixel), and a chunk
-        // of pixels that does not divide a row's.
-        {"R 20, o 17, obscured", 20, 17, 0.3f, 0, 1.0f, false},
-        {"R 37, o 5, inverted", 37, 5, 0.0f, 1, 1.0f, false},
+        // The mapping goes by chunks of whole pixels: 16 of 16 sub-samples, 64 of 4, whose
+        // boundaries fall anywhere in a row.
+        {"R 64, o 4, obscured", 64, 4, 0.3f, 0, 1.0f, false},
+        {"R 37, o 2, inverted", 37, 2, 0.0f, 1, 1.0f, false},
     };
     VqImage* intra = image("intra", -800.0f, 0.0f);
     VqImage* extra = image("extra", 800.0f, 0.7f);
@@ -154,7 +154,7 @@ TEST_F(MappingTest, BatchedMappingEqualsTheSubSampleLoopByteForByte)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (VqImage* im : {intra, extra}) {
-            im->setOverSample(c.o);
+            ASSERT_EQ(im->setOverSample(c.o), 0);
             im->setImageFlip(c.flip);
             im->setTransferScale(float(c.R) / 44.0f);
         }
