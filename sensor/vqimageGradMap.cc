@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 #include "arrays/ArrayRead.h"
 #include "vectors/KelClones.h"
 #include "methods/Mask.h"
 #include "mirvex.h"
+#include "vqimageMapShared.h"
 
 namespace {
 
@@ -76,10 +76,7 @@ int prepare(GradJob& jb, VqImage& im, Array<float>& out, float N, float z, float
     jb.it = float(1.0 / double(ts));
     const float T2 = ts * ts;
     jb.iT2 = float(1.0 / double(T2));
-    // Signed defocus distance and the gradient scale at it.
-    const float l = (F - z) * s;
-    const float P = N * D, Q = D * l;
-    jb.g = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
+    jb.g = defocusGradientScale(N, F, z, s, D);
     jb.gg = jb.g * jb.g;
     jb.flip = im.getImageFlip();
     jb.negative = 0;
@@ -149,12 +146,6 @@ void mapGradRows(GradJob* jobs, int nj, const Array<float>& out, int a, int R, i
     }
 }
 
-void warnCaustic(long negative)
-{
-    if (negative <= 0) return;
-    std::printf("WARNING: negative scale parameter, vq image is within caustic %ld\n", negative);
-    std::fflush(stdout);
-}
 
 }   // namespace
 
@@ -176,10 +167,7 @@ int mapGradPair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& ou
                 const Array<float>& second, const MaskArray& mask, int* count1, int* count2)
 {
     GradJob jobs[2];
-    const bool shared = im1.getOverSample() == im2.getOverSample() && out1.rowLow() == out2.rowLow() &&
-                        out1.rowHigh() == out2.rowHigh() && out1.colLow() == out2.colLow() &&
-                        out1.colHigh() == out2.colHigh() && out1.hasRowTable() && out2.hasRowTable() &&
-                        &out1 != &out2 && prepare(jobs[0], im1, out1, N, z, s, D) == 0 &&
+    const bool shared = mapsShareAPass(im1, out1, im2, out2) && prepare(jobs[0], im1, out1, N, z, s, D) == 0 &&
                         prepare(jobs[1], im2, out2, N, z, s, D) == 0;
     if (!shared) {
         *count1 = im1.getMappedImage(out1, a, N, R, z, s, D, gx, gy, first, second, mask);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 #include "arrays/ArrayRead.h"
@@ -14,6 +13,7 @@
 #include "methods/Mask.h"
 #include "methods/Zernike.h"
 #include "mirvex.h"
+#include "vqimageMapShared.h"
 
 namespace {
 
@@ -53,10 +53,7 @@ int prepare(MapJob& jb, VqImage& im, Array<float>& out, float N, float z, float 
     jb.yc = im.getYc();
     jb.it = float(1.0 / double(ts));
     jb.T2 = ts * ts;
-    // Signed defocus distance and the gradient scale of the corrected wavefront at it.
-    const float l = (F - z) * s;
-    const float P = N * D, Q = D * l;
-    jb.g = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
+    jb.g = defocusGradientScale(N, F, z, s, D);
     jb.flip = im.getImageFlip();
     jb.negative = 0;
     return 0;
@@ -324,12 +321,6 @@ void mapRows(MapJob* jobs, int nj, const MapGrid& c)
     }
 }
 
-void warnCaustic(long negative)
-{
-    if (negative <= 0) return;
-    std::printf("WARNING: negative scale parameter, vq image is within caustic %ld\n", negative);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -352,10 +343,7 @@ int mapImagePair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& o
                  const MaskArray& mask, int* count1, int* count2)
 {
     MapJob jobs[2];
-    const bool shared = im1.getOverSample() == im2.getOverSample() && out1.rowLow() == out2.rowLow() &&
-                        out1.rowHigh() == out2.rowHigh() && out1.colLow() == out2.colLow() &&
-                        out1.colHigh() == out2.colHigh() && out1.hasRowTable() && out2.hasRowTable() &&
-                        &out1 != &out2 && prepare(jobs[0], im1, out1, N, z, s, D) == 0 &&
+    const bool shared = mapsShareAPass(im1, out1, im2, out2) && prepare(jobs[0], im1, out1, N, z, s, D) == 0 &&
                         prepare(jobs[1], im2, out2, N, z, s, D) == 0;
     if (!shared) {
         *count1 = im1.getMappedImage(out1, a, N, R, z, s, D, basis, coef, n, e, mask);

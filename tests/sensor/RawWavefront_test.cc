@@ -219,6 +219,22 @@ int straightforwardGradMap(VqImage& im, Array<float>& out, int a, int R, float g
     return negative;
 }
 
+// Codes 2 to radius 12.5, 1 to 14.5 and 4 inside 3.2 in mask, and smooth maps over m's bounds
+// for gradient scale g whose area change folds over past i = 9: weights there are negative.
+void foldedMaps(float g, MaskArray& mask, Maps& m)
+{
+    mask.set_circular(0.0f, 0.0f, 0.0f, 12.5f, 2);
+    mask.set_circular(0.0f, 0.0f, 12.5f, 14.5f, 1);
+    mask.set_circular(0.0f, 0.0f, 0.0f, 3.2f, 4);
+    for (int i = m.gx.rowLow(); i <= m.gx.rowHigh(); ++i)
+        for (int j = m.gx.colLow(); j <= m.gx.colHigh(); ++j) {
+            m.gx.set(i, j, 4.0e-5f * float(std::sin(0.3 * i) + 0.2 * j));
+            m.gy.set(i, j, 3.0e-5f * float(std::cos(0.25 * j) - 0.1 * i));
+            m.first.set(i, j, (i > 9 ? -2.5f : 0.3f) / g * float(1.0 + 0.05 * std::sin(0.7 * i + 0.4 * j)));
+            m.second.set(i, j, 0.02f / (g * g) * float(std::cos(0.5 * i * j)));
+        }
+}
+
 // Smooth maps with a fold (negative weights) on one side, sub-sampling 1 and 3, upright and
 // mirrored: the batched gradient form gives the one-by-one loop's bytes and count.
 TEST_F(GradMapTest, BatchedGradientFormEqualsTheOneByOneLoopByteForByte)
@@ -228,18 +244,8 @@ TEST_F(GradMapTest, BatchedGradientFormEqualsTheOneByOneLoopByteForByte)
     const float g = gradientScale();
     const int R = 14, a = 16, h = 17;
     MaskArray mask(-h, h, -h, h);
-    mask.set_circular(0.0f, 0.0f, 0.0f, 12.5f, 2);
-    mask.set_circular(0.0f, 0.0f, 12.5f, 14.5f, 1);
-    mask.set_circular(0.0f, 0.0f, 0.0f, 3.2f, 4);
     Maps m(h);
-    for (int i = -h; i <= h; ++i)
-        for (int j = -h; j <= h; ++j) {
-            m.gx.set(i, j, 4.0e-5f * float(std::sin(0.3 * i) + 0.2 * j));
-            m.gy.set(i, j, 3.0e-5f * float(std::cos(0.25 * j) - 0.1 * i));
-            // Past i = 9 the area change folds over: weights there are negative.
-            m.first.set(i, j, (i > 9 ? -2.5f : 0.3f) / g * float(1.0 + 0.05 * std::sin(0.7 * i + 0.4 * j)));
-            m.second.set(i, j, 0.02f / (g * g) * float(std::cos(0.5 * i * j)));
-        }
+    foldedMaps(g, mask, m);
     for (int o : {1, 3})
         for (int flip : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "sub-sampling " << o << ", flip " << flip);
@@ -272,17 +278,8 @@ TEST_F(GradMapTest, PairGivesEachImagesOwnMappingByteForByte)
     const float g = gradientScale();
     const int R = 14, a = 16, h = 17;
     MaskArray mask(-h, h, -h, h);
-    mask.set_circular(0.0f, 0.0f, 0.0f, 12.5f, 2);
-    mask.set_circular(0.0f, 0.0f, 12.5f, 14.5f, 1);
-    mask.set_circular(0.0f, 0.0f, 0.0f, 3.2f, 4);
     Maps m(h);
-    for (int i = -h; i <= h; ++i)
-        for (int j = -h; j <= h; ++j) {
-            m.gx.set(i, j, 4.0e-5f * float(std::sin(0.3 * i) + 0.2 * j));
-            m.gy.set(i, j, 3.0e-5f * float(std::cos(0.25 * j) - 0.1 * i));
-            m.first.set(i, j, (i > 9 ? -2.5f : 0.3f) / g * float(1.0 + 0.05 * std::sin(0.7 * i + 0.4 * j)));
-            m.second.set(i, j, 0.02f / (g * g) * float(std::cos(0.5 * i * j)));
-        }
+    foldedMaps(g, mask, m);
     struct Case { int o1, o2; } cases[] = {{1, 1}, {3, 3}, {3, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "sub-sampling " << c.o1 << " and " << c.o2);

@@ -1,0 +1,17 @@
+// vqimageMapShared.h -- what the two forms of the image mapping share: the Zernike form
+// (vqimageMap.cc) and the gradient form of the raw-wavefront mode (vqimageGradMap.cc).
+#pragma once
+#include "arrays/ArrayT.h"
+
+class VqImage;
+
+// Gradient scale of the corrected wavefront at an image's defocus: focal ratio N, the image's
+// "FOCUS" F, focus encoder zero z and scale s, telescope diameter D.  The signed defocus distance
+// l = (F - z) s gives -4 N (N D - |l|) / (D l), the last steps in double.
+float defocusGradientScale(float N, float F, float z, float s, float D);
+// Whether two images can be mapped into out1 and out2 in one pass: the same sub-sampling, outputs
+// of the same bounds, both with a row table, and two distinct arrays.
+bool mapsShareAPass(const VqImage& im1, const Array<float>& out1, const VqImage& im2, const Array<float>& out2);
+// "WARNING: negative scale parameter, vq image is within caustic <count>" on stdout, flushed,
+// when the count of negative weights is positive.
+void warnCaustic(long negative);
