@@ -531,8 +531,8 @@ int Mirvex::computeSignalUsingRawWavefront()
     const int a = truncRadius(float(R) * maskRad[3]);
     const float N = fRatio_, z = focusEncoderZero_, s = focusEncoderScale_, D = telescopeDiam_;
     int count1, count2;
-    mapGradPair(*image1, floats(im1), *image2, floats(im2), a, N, R, z, s, D, floats(gradx), floats(grady), floats(first),
-                floats(second), maskOf(mask), &count1, &count2);
+    mapGradPair(*image1, floats(im1), *image2, floats(im2), a, N, R, z, s, D, floats(gradx), floats(grady),
+                floats(first), floats(second), maskOf(mask), &count1, &count2);
 
     add(floats(sum), floats(im1), floats(im2));
     Tcl_DoOneEvent(-1);

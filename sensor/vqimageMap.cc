@@ -176,8 +176,9 @@ KEL_AVX2_CLONES void flagOutside(int ns, float Rsq, float Rosq, const float* __r
     for (int s = 0; s < ns; ++s) out[s] = (unsigned char)(int(r2[s] > Rsq) | int(r2[s] < Rosq));
 }
 
-// The sub-samples of np pixels of row k at columns pix, pixel by pixel and within a pixel m, v in
-// order, with their points on the unit pupil; returns their count.
+// The sub-samples of np pixels of the row at columns pix, pixel by pixel and within a pixel m, v
+// in order, with their points on the unit pupil (the row's own from rowPoints); returns their
+// count.
 int gatherPixels(const MapGrid& c, const int* pix, int np, RowBatch& b)
 {
     const int ns = np * c.o * c.o;
@@ -320,7 +321,6 @@ void mapRows(MapJob* jobs, int nj, const MapGrid& c)
         }
     }
 }
-
 
 }  // namespace
 

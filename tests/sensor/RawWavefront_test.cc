@@ -289,8 +289,10 @@ TEST_F(GradMapTest, PairGivesEachImagesOwnMappingByteForByte)
         Array<float> want1(-h, h, -h + 1, h + 2), want2(-h, h, -h + 1, h + 2);
         int n1 = -5, n2 = -5;
         testing::internal::CaptureStdout();
-        const int w1 = intra->getMappedImage(want1, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask);
-        const int w2 = extra->getMappedImage(want2, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask);
+        const int w1 =
+            intra->getMappedImage(want1, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask);
+        const int w2 =
+            extra->getMappedImage(want2, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first, m.second, mask);
         EXPECT_EQ(mapGradPair(*intra, got1, *extra, got2, a, 10.0f, R, 0.0f, 1e-5f, 1.0f, m.gx, m.gy, m.first,
                               m.second, mask, &n1, &n2),
                   0);

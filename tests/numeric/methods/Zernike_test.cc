@@ -230,7 +230,8 @@ TEST(Zernike, AccumulateGradJacobianAddsTheSinglePointProducts)
             for (int k = 0; k < 2; ++k)
                 for (int a = 0; a < 3; ++a)
                     for (int i = 0; i < n; ++i) sum[k][a].push_back(0.01f * float((i * (a + 3) + k) % 17) - 0.08f);
-            const std::vector<float> before[2][3] = {{sum[0][0], sum[0][1], sum[0][2]}, {sum[1][0], sum[1][1], sum[1][2]}};
+            const std::vector<float> before[2][3] = {{sum[0][0], sum[0][1], sum[0][2]},
+                                                     {sum[1][0], sum[1][1], sum[1][2]}};
             float* sx[2] = {sum[0][0].data(), sum[1][0].data()};
             float* sy[2] = {sum[0][1].data(), sum[1][1].data()};
             float* sj[2] = {sum[0][2].data(), sum[1][2].data()};
