@@ -136,12 +136,7 @@ void mapGradRows(GradJob* jobs, int nj, const Array<float>& out, int a, int R, i
                                                     q.data(), dx.data(), dy.data(), d1.data(), d2.data(), row.data(),
                                                     col.data(), w.data());
             fourPointReads(*jb.img, ns, row.data(), col.data(), v.data());
-            float* ok = jb.orow[k];
-            for (int n = 0, t = 0; n < np; ++n) {
-                float acc = ok[pixel[n]];
-                for (int end = t + o * o; t < end; ++t) acc += w[t] * v[t];
-                ok[pixel[n]] = acc;
-            }
+            sumPixels(np, o * o, pixel.data(), w.data(), v.data(), jb.orow[k]);
         }
     }
 }

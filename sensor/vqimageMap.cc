@@ -249,22 +249,6 @@ KEL_AVX2_CLONES int positions(
     return negative;
 }
 
-// Sums the products w v of np pixels' o2 sub-samples each into out at columns pix, each pixel's
-// in sub-sample order.  The products first, in a vector loop (into v); then the sums, whose
-// chains of additions the processor overlaps from pixel to pixel.
-KEL_AVX2_CLONES void sumPixels(int np, int o2, const int* __restrict pix, const float* __restrict w,
-                               float* __restrict v, float* __restrict out)
-{
-    const int ns = np * o2;
-    for (int s = 0; s < ns; ++s) v[s] = w[s] * v[s];
-    for (int n = 0; n < np; ++n) {
-        const float* wv = v + n * o2;
-        float acc = out[pix[n]];
-        for (int t = 0; t < o2; ++t) acc += wv[t];
-        out[pix[n]] = acc;
-    }
-}
-
 // Positions, weights and reads of one image's ns sub-samples, summed into its np pixels of row k
 // at columns pix.
 void readPixels(MapJob& jb, const MapGrid& c, int k, const int* pix, int np, int ns, RowBatch& b, int bi)

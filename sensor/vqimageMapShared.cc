@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include "vectors/KelClones.h"
 #include "vqimage.h"
 
 float defocusGradientScale(float N, float F, float z, float s, float D)
@@ -24,4 +25,19 @@ void warnCaustic(long negative)
     if (negative <= 0) return;
     std::printf("WARNING: negative scale parameter, vq image is within caustic %ld\n", negative);
     std::fflush(stdout);
+}
+
+KEL_AVX2_CLONES void sumPixels(int np, int o2, const int* __restrict pix, const float* __restrict w,
+                               float* __restrict v, float* __restrict out)
+{
+    // The products first, in a vector loop; then the sums, whose short chains of additions the
+    // processor overlaps from pixel to pixel.
+    const int ns = np * o2;
+    for (int s = 0; s < ns; ++s) v[s] = w[s] * v[s];
+    for (int n = 0; n < np; ++n) {
+        const float* wv = v + n * o2;
+        float acc = out[pix[n]];
+        for (int t = 0; t < o2; ++t) acc += wv[t];
+        out[pix[n]] = acc;
+    }
 }

@@ -15,3 +15,7 @@ bool mapsShareAPass(const VqImage& im1, const Array<float>& out1, const VqImage&
 // "WARNING: negative scale parameter, vq image is within caustic <count>" on stdout, flushed,
 // when the count of negative weights is positive.
 void warnCaustic(long negative);
+// Adds to out[pix[n]], n = 0..np-1, the products w v of pixel n's o2 sub-samples (entries
+// n o2 .. n o2 + o2 - 1), in sub-sample order, each product and sum in single precision; v is
+// overwritten with the products.  pix, w, v and out must not overlap.
+void sumPixels(int np, int o2, const int* pix, const float* w, float* v, float* out);
