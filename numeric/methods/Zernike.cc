@@ -536,52 +536,72 @@ KEL_AVX2_CLONES void gradJacobianRun(
     }
 }
 
-// accumulateGradJacobian of term J over count points into one sum (two = false) or two: the
-// closed form once per point, its four floats kept in registers and added at once, so that the
-// derivatives are never stored.  Cloned for AVX2 like gradJacobianRun.
+// Term J's share at one point, added to one sum (two = false) or two: the closed form once, its
+// four floats kept in registers and added at once, so that the derivatives are never stored.
 template <int J, bool two>
+__attribute__((always_inline)) inline void accumulatePoint(
+    double nj, float c, float cg0, float ccgg0, float cg1, float ccgg1, float x, float y, float g0, float g1,
+    float* sx0, float* sy0, float* sj0, float* sx1, float* sy1, float* sj1)
+{
+    float gx, gy, lap, det;
+    const Derivatives d = closedForm(J, x, y);
+    gradOf(d, nj, &gx, &gy);
+    jacobianOf(J, d, x, y, nj, &lap, &det);
+    *sx0 += (g0 * gx) * c;
+    *sy0 += (g0 * gy) * c;
+    *sj0 += cg0 * lap + ccgg0 * det;
+    if (two) {
+        *sx1 += (g1 * gx) * c;
+        *sy1 += (g1 * gy) * c;
+        *sj1 += cg1 * lap + ccgg1 * det;
+    }
+}
+
+// accumulateGradJacobian of term J (K = 0), or of terms J and then K = J + 1, over count points
+// into one sum or two.  One pass for a pair of terms shares the loads and stores of the sums and
+// the powers of x and y; each sum still gets term J's share before term K's.  Cloned for AVX2
+// like gradJacobianRun.
+template <int J, int K, bool two>
 KEL_AVX2_CLONES void accumulateRun(
-    double nj, float c, int count, const float* __restrict x, const float* __restrict y, float g0, float g1,
-    float* __restrict sx0, float* __restrict sy0, float* __restrict sj0, float* __restrict sx1,
+    double nj, double nk, float cj, float ck, int count, const float* __restrict x, const float* __restrict y,
+    float g0, float g1, float* __restrict sx0, float* __restrict sy0, float* __restrict sj0, float* __restrict sx1,
     float* __restrict sy1, float* __restrict sj1)
 {
-    const float cg0 = c * g0, ccgg0 = c * c * g0 * g0;
-    const float cg1 = c * g1, ccgg1 = c * c * g1 * g1;
+    const float cgj0 = cj * g0, ccggj0 = cj * cj * g0 * g0, cgj1 = cj * g1, ccggj1 = cj * cj * g1 * g1;
+    const float cgk0 = ck * g0, ccggk0 = ck * ck * g0 * g0, cgk1 = ck * g1, ccggk1 = ck * ck * g1 * g1;
     for (int i = 0; i < count; i++) {
-        float gx, gy, lap, det;
-        const Derivatives d = closedForm(J, x[i], y[i]);
-        gradOf(d, nj, &gx, &gy);
-        jacobianOf(J, d, x[i], y[i], nj, &lap, &det);
-        sx0[i] += (g0 * gx) * c;
-        sy0[i] += (g0 * gy) * c;
-        sj0[i] += cg0 * lap + ccgg0 * det;
-        if (two) {
-            sx1[i] += (g1 * gx) * c;
-            sy1[i] += (g1 * gy) * c;
-            sj1[i] += cg1 * lap + ccgg1 * det;
-        }
+        accumulatePoint<J, two>(nj, cj, cgj0, ccggj0, cgj1, ccggj1, x[i], y[i], g0, g1, sx0 + i, sy0 + i, sj0 + i,
+                                sx1 + i, sy1 + i, sj1 + i);
+        if (K)
+            accumulatePoint<K, two>(nk, ck, cgk0, ccggk0, cgk1, ccggk1, x[i], y[i], g0, g1, sx0 + i, sy0 + i,
+                                    sj0 + i, sx1 + i, sy1 + i, sj1 + i);
     }
 }
 
 using GradJacobianRun = void (*)(double, int, const float*, const float*, float*, float*, float*, float*);
-using AccumulateRun = void (*)(double, float, int, const float*, const float*, float, float, float*, float*, float*,
-                               float*, float*, float*);
+using AccumulateRun = void (*)(double, double, float, float, int, const float*, const float*, float, float, float*,
+                               float*, float*, float*, float*, float*);
 
 template <int... J> constexpr std::array<GradJacobianRun, sizeof...(J) + 1> runTable(std::integer_sequence<int, J...>)
 {
     return {nullptr, &gradJacobianRun<J + 1>...};
 }
 
-template <bool two, int... J>
+// Entry j: term j alone (pair false) or terms j and j + 1 (pair true; the last entry, whose
+// partner has no closed form, stays empty).
+template <bool pair, bool two, int... J>
 constexpr std::array<AccumulateRun, sizeof...(J) + 1> accumulateTable(std::integer_sequence<int, J...>)
 {
-    return {nullptr, &accumulateRun<J + 1, two>...};
+    return {nullptr, (pair && J + 2 > 24 ? nullptr : &accumulateRun<J + 1, pair ? (J + 2) % 25 : 0, two>)...};
 }
 
-// runs[j], accumulateOne[j] and accumulateTwo[j] for the terms 1..24 that have closed forms.
+// runs[j] and accumulateRuns[pair][two][j] for the terms 1..24 that have closed forms.
 constexpr std::array<GradJacobianRun, 25> runs = runTable(std::make_integer_sequence<int, 24>());
-constexpr std::array<AccumulateRun, 25> accumulateOne = accumulateTable<false>(std::make_integer_sequence<int, 24>());
-constexpr std::array<AccumulateRun, 25> accumulateTwo = accumulateTable<true>(std::make_integer_sequence<int, 24>());
+constexpr std::array<AccumulateRun, 25> accumulateRuns[2][2] = {
+    {accumulateTable<false, false>(std::make_integer_sequence<int, 24>()),
+     accumulateTable<false, true>(std::make_integer_sequence<int, 24>())},
+    {accumulateTable<true, false>(std::make_integer_sequence<int, 24>()),
+     accumulateTable<true, true>(std::make_integer_sequence<int, 24>())}};
 
 }  // namespace
 
@@ -627,9 +647,19 @@ int Zernike::accumulateGradJacobian(int j, float c, int count, const float* x, c
                                     const float* g, float* const* sx, float* const* sy, float* const* sj) const
 {
     if (j < 1 || j > 24 || nsum < 1 || nsum > 2) return 1;
-    if (nsum == 1)
-        accumulateOne[j](norm.get(j), c, count, x, y, g[0], 0.0f, sx[0], sy[0], sj[0], nullptr, nullptr, nullptr);
-    else
-        accumulateTwo[j](norm.get(j), c, count, x, y, g[0], g[1], sx[0], sy[0], sj[0], sx[1], sy[1], sj[1]);
+    const bool two = nsum == 2;
+    accumulateRuns[0][two][j](norm.get(j), 0.0, c, 0.0f, count, x, y, g[0], two ? g[1] : 0.0f, sx[0], sy[0], sj[0],
+                              two ? sx[1] : nullptr, two ? sy[1] : nullptr, two ? sj[1] : nullptr);
+    return 0;
+}
+
+int Zernike::accumulateGradJacobianPair(int j, const float* c, int count, const float* x, const float* y, int nsum,
+                                        const float* g, float* const* sx, float* const* sy, float* const* sj) const
+{
+    if (j < 1 || j > 23 || nsum < 1 || nsum > 2) return 1;
+    const bool two = nsum == 2;
+    accumulateRuns[1][two][j](norm.get(j), norm.get(j + 1), c[0], c[1], count, x, y, g[0], two ? g[1] : 0.0f,
+                              sx[0], sy[0], sj[0], two ? sx[1] : nullptr, two ? sy[1] : nullptr,
+                              two ? sj[1] : nullptr);
     return 0;
 }

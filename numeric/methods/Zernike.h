@@ -79,6 +79,11 @@ public:
     // not overlap the inputs or each other.
     int accumulateGradJacobian(int j, float c, int count, const float* x, const float* y, int nsum, const float* g,
                                float* const* sx, float* const* sy, float* const* sj) const;
+    // Terms j and j + 1 with coefficients c[0] and c[1], exactly as the two calls, j's first, would
+    // add them, in one pass over the points; 1 and nothing added for j outside 1..23 or nsum
+    // outside 1..2.
+    int accumulateGradJacobianPair(int j, const float* c, int count, const float* x, const float* y, int nsum,
+                                   const float* g, float* const* sx, float* const* sy, float* const* sj) const;
 
     // Terms j and i have the same order, norm and radial coefficients.
     bool sameTerm(int j, int i) const;

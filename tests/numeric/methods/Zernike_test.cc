@@ -206,7 +206,8 @@ TEST(Zernike, BatchedGradJacobianGivesTheSinglePointFloats)
 
 // The mapping adds each term straight into one or two images' sums; every sum must get the
 // floats of gradJacobian combined with the mapping's products, bit for bit, at points inside, on
-// and outside the unit disc, over a count that leaves a tail after any vector width.
+// and outside the unit disc, over a count that leaves a tail after any vector width, a term at a
+// time or two consecutive ones in one pass.
 TEST(Zernike, AccumulateGradJacobianAddsTheSinglePointProducts)
 {
     Zernike z(25);
@@ -252,11 +253,39 @@ TEST(Zernike, AccumulateGradJacobianAddsTheSinglePointProducts)
                 }
             EXPECT_EQ(differ, 0) << "points whose sums differ";
         }
+    // A pair of consecutive terms in one pass adds exactly what the two calls add, the first first.
+    const float cs[2] = {0.173f, -2.9f};
+    for (int nsum : {1, 2})
+        for (int j = 1; j <= 23; ++j) {
+            SCOPED_TRACE(testing::Message() << "terms " << j << " and " << j + 1 << ", " << nsum << " sums");
+            std::vector<float> one[2][3], both[2][3];
+            for (int k = 0; k < 2; ++k)
+                for (int a = 0; a < 3; ++a) {
+                    one[k][a].assign(size_t(n), 0.25f * float(k + a) - 0.3f);
+                    both[k][a] = one[k][a];
+                }
+            float* ox[2] = {one[0][0].data(), one[1][0].data()};
+            float* oy[2] = {one[0][1].data(), one[1][1].data()};
+            float* oj[2] = {one[0][2].data(), one[1][2].data()};
+            float* bx[2] = {both[0][0].data(), both[1][0].data()};
+            float* by[2] = {both[0][1].data(), both[1][1].data()};
+            float* bj[2] = {both[0][2].data(), both[1][2].data()};
+            ASSERT_EQ(z.accumulateGradJacobian(j, cs[0], n, x.data(), y.data(), nsum, g, ox, oy, oj), 0);
+            ASSERT_EQ(z.accumulateGradJacobian(j + 1, cs[1], n, x.data(), y.data(), nsum, g, ox, oy, oj), 0);
+            ASSERT_EQ(z.accumulateGradJacobianPair(j, cs, n, x.data(), y.data(), nsum, g, bx, by, bj), 0);
+            for (int k = 0; k < 2; ++k)
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_EQ(std::memcmp(one[k][a].data(), both[k][a].data(), sizeof(float) * size_t(n)), 0)
+                        << "sum " << k << ", array " << a;
+        }
     // No closed form, or no sum to add to: nothing changes.
     float s0 = 1.5f, *one[1] = {&s0};
     for (int j : {0, 25})
         EXPECT_EQ(z.accumulateGradJacobian(j, c, 1, x.data(), y.data(), 1, g, one, one, one), 1);
     EXPECT_EQ(z.accumulateGradJacobian(4, c, 1, x.data(), y.data(), 3, g, one, one, one), 1);
+    for (int j : {0, 24})   // 24's partner has no closed form
+        EXPECT_EQ(z.accumulateGradJacobianPair(j, cs, 1, x.data(), y.data(), 1, g, one, one, one), 1);
+    EXPECT_EQ(z.accumulateGradJacobianPair(4, cs, 1, x.data(), y.data(), 0, g, one, one, one), 1);
     EXPECT_EQ(s0, 1.5f);
 }
 
