@@ -299,8 +299,15 @@ void mapRows(MapJob* jobs, int nj, const MapGrid& c)
                 std::fill_n(sy[i], ns, 0.0f);
                 std::fill_n(sj[i], ns, 0.0f);
             }
-            for (int t = 0; t < nt; ++t)
-                basis.accumulateGradJacobian(tG[t], tc[t], ns, b.x.data(), b.y.data(), nj, g, sx, sy, sj);
+            // Terms in order; two consecutive ones in one pass.
+            for (int t = 0; t < nt; ++t) {
+                if (t + 1 < nt && tG[t + 1] == tG[t] + 1) {
+                    basis.accumulateGradJacobianPair(tG[t], tc + t, ns, b.x.data(), b.y.data(), nj, g, sx, sy, sj);
+                    ++t;
+                } else {
+                    basis.accumulateGradJacobian(tG[t], tc[t], ns, b.x.data(), b.y.data(), nj, g, sx, sy, sj);
+                }
+            }
             for (int i = 0; i < nj; ++i) readPixels(jobs[i], c, k, pix, cp, ns, b, i);
         }
     }
