@@ -141,7 +141,6 @@ void mapGradRows(GradJob* jobs, int nj, const Array<float>& out, int a, int R, i
     }
 }
 
-
 }   // namespace
 
 int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, float s, float D,
