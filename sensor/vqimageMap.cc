@@ -86,8 +86,8 @@ void setGrid(MapGrid& c, const Array<float>& out, int a, int R, Zernike& basis, 
     }
 }
 
-// Sub-samples per chunk: a chunk's work space (some 14 float arrays) stays in the first-level
-// cache while every term is added over it.
+// Sub-samples per chunk: a chunk's work space (some twenty arrays, about 26 KiB) stays in the
+// first-level cache while every term is added over it.  128 is slower, 512 no faster.
 const int chunkSamples = 256;
 
 // Work space of one mapping, sized for one chunk of whole pixels.  Per sub-sample of a chunk:
