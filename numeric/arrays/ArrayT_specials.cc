@@ -36,7 +36,7 @@ inline void scatterColumn(float* a, int n, int j, const float* s)
 
 // Pair columns are transformed in blocks of this many: a block's gather and scatter use every
 // float of the cache lines they touch, where one pair at a time would use 8 bytes of each.
-const int pairBlock = 8;
+const int pairBlock = 16;
 
 // Column pairs k + 2b, k + 2b + 1 (b = 0..nb-1) as nb vectors of N complex values, one after the
 // other (row m of pair b to s[2(bN + m)], s[2(bN + m) + 1]), and back.  A pair moves as one 8-byte
