@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <tcl.h>
 #include <vector>
 
 #include "arrays/ArrayT.h"
+#include "vectors/KelClones.h"
 #include "vectors/VecBase.h"
 #include "vectors/VectorT.h"
 
@@ -44,6 +46,10 @@ template <class T> inline bool negligible(T x, T anorm)
 
 namespace {
 
+// The helpers of the cloned row passes are inlined into each clone, so that the AVX2 clone runs
+// them as AVX2 code.
+#define KEL_INLINE __attribute__((always_inline)) inline
+
 // A plane rotation of columns p and q: (y, z) -> (y c + z s, z c - y s).
 template <class T> struct Rotation {
     int p, q;
@@ -54,7 +60,7 @@ template <class T> struct Rotation {
 // over a fixed-length contiguous stretch.
 const int kRotationBlock = 16;
 
-template <class T> void rotateBlock(T* __restrict y, T* __restrict z, T c, T s)
+template <class T> KEL_INLINE void rotateBlock(T* __restrict y, T* __restrict z, T c, T s)
 {
     for (int b = 0; b < kRotationBlock; b++) {
         T yb = y[b], zb = z[b];
@@ -64,7 +70,7 @@ template <class T> void rotateBlock(T* __restrict y, T* __restrict z, T c, T s)
 }
 
 // Applies the rotations, in their order, to every row 1..m of the n columns of a.
-template <class T> void applyRotations(T** a, int m, int n, const std::vector<Rotation<T>>& rot)
+template <class T> KEL_AVX2_CLONES void applyRotations(T** a, int m, int n, const std::vector<Rotation<T>>& rot)
 {
     if (rot.empty()) return;
     std::vector<T> block(size_t(n + 1) * kRotationBlock, T(0));   // block[j * B + b] = row b, column j
@@ -85,34 +91,117 @@ template <class T> void applyRotations(T** a, int m, int n, const std::vector<Ro
 }
 
 // sum[j] += f * row[j], j = from..to; sum is work space, never a row of the matrix.
-template <class T> inline void addScaledRow(T* __restrict sum, const T* __restrict row, T f, int from, int to)
+template <class T> KEL_INLINE void addScaledRow(T* __restrict sum, const T* __restrict row, T f, int from, int to)
 {
     for (int j = from; j <= to; j++) sum[j] += f * row[j];
 }
 
-// The column reflection of step i: divides a[i..m][i] by scale (its absolute sum, not 0), sets g
-// and leaves in mult[i+1..n] the multiplier of column i in the update of each later column.
-template <class T> void columnReflection(T** a, int m, int n, int i, T scale, T& g, T* mult)
+// Per-column sums of a row pass, sum[j] += f_k * a[k][j] for the rows k in their order, held in
+// Q vectors of 32 bytes instead of in memory: a sum kept in memory is stored and reloaded for
+// every row, and that round trip, not the arithmetic, bounds such a pass.  Each lane still adds
+// its own column's terms one at a time in row order.  The lanes cover the columns
+// to - Q L + 1..to (L lanes per vector), which must lie in the row (start >= 1); the lanes below
+// the wanted columns add values nobody reads.
+template <class T> struct Lanes;
+template <> struct Lanes<float> {
+    typedef float V __attribute__((vector_size(32)));
+};
+template <> struct Lanes<double> {
+    typedef double V __attribute__((vector_size(32)));
+};
+
+template <class T, int Q> struct ColumnSums {
+    typedef typename Lanes<T>::V V;
+    static const int L = int(sizeof(V) / sizeof(T));
+    V acc[Q];
+    int start;
+
+    explicit ColumnSums(int to) : start(to - Q * L + 1)
+    {
+#pragma GCC unroll 4
+        for (int q = 0; q < Q; q++) acc[q] = V{};   // +0 in every lane
+    }
+    KEL_INLINE void add(const T* row, T f)
+    {
+#pragma GCC unroll 4   // unrolled, the accumulators stay in registers
+        for (int q = 0; q < Q; q++) {
+            V x;
+            std::memcpy(&x, row + start + q * L, sizeof x);
+            acc[q] += f * x;
+        }
+    }
+    // sum[j] for j = from..to (the lanes below from are dropped).
+    void store(T* sum, int from) const
+    {
+        T lanes[Q * L];
+        std::memcpy(lanes, acc, sizeof lanes);
+        for (int j = std::max(from, start); j < start + Q * L; j++) sum[j] = lanes[j - start];
+    }
+};
+
+// The number of vectors whose lanes cover the columns from..to within a row, or 0 when that
+// takes more than four or reaches below column 1: the sums then stay in memory.
+template <class T> int sumVectors(int from, int to)
 {
-    const int l = i + 1;
+    const int L = ColumnSums<T, 1>::L;
+    const int q = (to - from + L) / L;
+    return q <= 4 && q * L <= to ? q : 0;
+}
+
+// Divides col[i..m] by scale (the absolute sum of column i, not 0) and returns the sum of their
+// squares, in row order.
+template <class T> T divideColumn(T* col, int i, int m, T scale)
+{
     T s = 0;
     for (int k = i; k <= m; k++) {
-        a[k][i] /= scale;
-        s += a[k][i] * a[k][i];
+        col[k] /= scale;
+        s += col[k] * col[k];
     }
-    T f = a[i][i];
+    return s;
+}
+
+// mult[j] = sum over k = i..m of f[k] a[k][j], j = l..to, in row order.
+template <class T, int Q> KEL_INLINE void columnProductsIn(T** a, int i, int m, int l, int to, const T* f, T* mult)
+{
+    ColumnSums<T, Q> s(to);
+    for (int k = i; k <= m; k++) s.add(a[k], f[k]);
+    s.store(mult, l);
+}
+
+template <class T> KEL_AVX2_CLONES void columnProducts(T** a, int i, int m, int l, int to, const T* f, T* mult)
+{
+    switch (sumVectors<T>(l, to)) {
+    case 1: return columnProductsIn<T, 1>(a, i, m, l, to, f, mult);
+    case 2: return columnProductsIn<T, 2>(a, i, m, l, to, f, mult);
+    case 3: return columnProductsIn<T, 3>(a, i, m, l, to, f, mult);
+    case 4: return columnProductsIn<T, 4>(a, i, m, l, to, f, mult);
+    default:
+        for (int j = l; j <= to; j++) mult[j] = 0;
+        for (int k = i; k <= m; k++) addScaledRow(mult, a[k], f[k], l, to);
+    }
+}
+
+// The column reflection of step i.  col[i..m] holds column i (a itself is not read there):
+// divides it by scale (its absolute sum, not 0), sets g, puts f - g into a[i][i] and col[i], and
+// leaves in mult[i+1..n] the multiplier of column i in the update of each later column.
+template <class T> void columnReflection(T** a, int m, int n, int i, T scale, T& g, T* mult, T* col)
+{
+    const int l = i + 1;
+    T s = divideColumn(col, i, m, scale);
+    T f = col[i];
     g = T(-sign(std::sqrt(double(s)), double(f)));
     T h = f * g - s;
-    a[i][i] = f - g;
-    for (int j = l; j <= n; j++) mult[j] = 0;
-    for (int k = i; k <= m; k++) addScaledRow(mult, a[k], a[k][i], l, n);
+    a[i][i] = col[i] = f - g;
+    if (l > n) return;
+    columnProducts(a, i, m, l, n, col, mult);
     for (int j = l; j <= n; j++) mult[j] = mult[j] / h;
 }
 
-// The column reflection applied to row k (columns i+1..n), column i then scaled back.
-template <class T> inline void columnUpdate(T* __restrict ak, int i, int n, const T* __restrict mult, T scale)
+// The column reflection applied to row k (columns i+1..n), aki the row's element in column i,
+// which becomes aki * scale.
+template <class T>
+KEL_INLINE void columnUpdate(T* __restrict ak, T aki, int i, int n, const T* __restrict mult, T scale)
 {
-    const T aki = ak[i];
     for (int j = i + 1; j <= n; j++) ak[j] += mult[j] * aki;
     ak[i] = aki * scale;
 }
@@ -141,7 +230,7 @@ template <class T> T rowReflection(T* ai, int i, int n, T& g, T* rv1)
 }
 
 // The row reflection applied to row j (columns i+1..n).
-template <class T> inline void rowUpdate(T* aj, const T* ai, int l, int n, const T* rv1)
+template <class T> KEL_INLINE void rowUpdate(T* aj, const T* ai, int l, int n, const T* rv1)
 {
     T sj = 0;
     for (int k = l; k <= n; k++) sj += aj[k] * ai[k];
@@ -149,7 +238,7 @@ template <class T> inline void rowUpdate(T* aj, const T* ai, int l, int n, const
 }
 
 // rowUpdate on four rows at once: four independent sums in flight instead of one chain.
-template <class T> inline void rowUpdate4(T* a0, T* a1, T* a2, T* a3, const T* ai, int l, int n, const T* rv1)
+template <class T> KEL_INLINE void rowUpdate4(T* a0, T* a1, T* a2, T* a3, const T* ai, int l, int n, const T* rv1)
 {
     T s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     for (int k = l; k <= n; k++) {
@@ -168,43 +257,65 @@ template <class T> inline void rowUpdate4(T* a0, T* a1, T* a2, T* a3, const T* a
     }
 }
 
+// The pass of step i over rows l..m: applies the column reflection (when colScale != 0; column i
+// read from col) and the row reflection (when scale != 0) to each row, copies column l into
+// col[l..m] for the next step and returns the sum of its absolute values (0 when i = n).
+template <class T>
+KEL_AVX2_CLONES double reflectRows(T** a, int m, int n, int i, const T* mult, T colScale, const T* ai, T scale,
+                                   const T* rv1, T* col)
+{
+    const int l = i + 1;
+    double next = 0.0;
+    int k = l;
+    for (; k + 3 <= m; k += 4) {   // rows are independent here: four at a time
+        T* r[4] = {a[k], a[k + 1], a[k + 2], a[k + 3]};
+        if (colScale != T(0))
+            for (int b = 0; b < 4; b++) columnUpdate(r[b], col[k + b], i, n, mult, colScale);
+        if (scale != T(0)) rowUpdate4(r[0], r[1], r[2], r[3], ai, l, n, rv1);
+        if (i < n)
+            for (int b = 0; b < 4; b++) {
+                col[k + b] = r[b][l];
+                next += std::fabs(double(r[b][l]));
+            }
+    }
+    for (; k <= m; k++) {
+        T* ak = a[k];
+        if (colScale != T(0)) columnUpdate(ak, col[k], i, n, mult, colScale);
+        if (scale != T(0)) rowUpdate(ak, ai, l, n, rv1);
+        if (i < n) {
+            col[k] = ak[l];
+            next += std::fabs(double(ak[l]));
+        }
+    }
+    return next;
+}
+
 // Reduction to bidiagonal form: w the diagonal, rv1 the superdiagonal; returns anorm, the
-// largest |w[i]| + |rv1[i]|, the scale of the split tests.  Step i makes three passes over the
-// rows: dividing column i, the column sums, and one that applies both reflections to each row
-// and adds up the absolute values of column i+1 for the next step.
-template <class T> T bidiagonalise(T** a, int m, int n, T* w, T* rv1, T* mult)
+// largest |w[i]| + |rv1[i]|, the scale of the split tests.  Step i makes two passes over the
+// rows: the column sums, and one that applies both reflections to each row, adds up the absolute
+// values of column i+1 for the next step and copies that column into col, where the next step
+// divides it without walking the matrix.
+template <class T> T bidiagonalise(T** a, int m, int n, T* w, T* rv1, T* mult, T* col)
 {
     T g = 0, scale = 0, anorm = 0;
     double next = 0.0;   // sum of |a[k][i]|, k = i..m, for the coming step i
     if (n >= 1)
-        for (int k = 1; k <= m; k++) next += std::fabs(double(a[k][1]));
+        for (int k = 1; k <= m; k++) {
+            col[k] = a[k][1];
+            next += std::fabs(double(col[k]));
+        }
     for (int i = 1; i <= n; i++) {
         const int l = i + 1;
         rv1[i] = scale * g;
         g = 0;
         const T colScale = T(next);
-        if (colScale != T(0)) columnReflection(a, m, n, i, colScale, g, mult);
+        if (colScale != T(0)) columnReflection(a, m, n, i, colScale, g, mult, col);
         w[i] = colScale * g;
         g = 0;
         T* ai = a[i];
-        if (colScale != T(0)) columnUpdate(ai, i, n, mult, colScale);
+        if (colScale != T(0)) columnUpdate(ai, ai[i], i, n, mult, colScale);
         scale = i != n ? rowReflection(ai, i, n, g, rv1) : T(0);
-        next = 0.0;
-        int k = l;
-        for (; k + 3 <= m; k += 4) {   // rows are independent here: four at a time
-            T* r[4] = {a[k], a[k + 1], a[k + 2], a[k + 3]};
-            if (colScale != T(0))
-                for (T* ak : r) columnUpdate(ak, i, n, mult, colScale);
-            if (scale != T(0)) rowUpdate4(r[0], r[1], r[2], r[3], ai, l, n, rv1);
-            if (i < n)
-                for (T* ak : r) next += std::fabs(double(ak[l]));
-        }
-        for (; k <= m; k++) {
-            T* ak = a[k];
-            if (colScale != T(0)) columnUpdate(ak, i, n, mult, colScale);
-            if (scale != T(0)) rowUpdate(ak, ai, l, n, rv1);
-            if (i < n) next += std::fabs(double(ak[l]));
-        }
+        next = reflectRows(a, m, n, i, mult, colScale, ai, scale, rv1, col);
         if (scale != T(0))
             for (int k = l; k <= n; k++) ai[k] *= scale;
         T wr = T(std::fabs(double(w[i])) + std::fabs(double(rv1[i])));
@@ -243,6 +354,47 @@ template <class T> void accumulateRight(T** a, int n, T** v, const T* rv1, T* su
     }
 }
 
+// One row of step i of accumulateLeft: the reflection (multipliers sum, scale g) or the zeroing
+// of column i, and the 1 on the diagonal.
+template <class T> KEL_INLINE void leftRow(T* ak, int k, int i, int n, bool reflect, const T* sum, T g)
+{
+    if (reflect) columnUpdate(ak, ak[i], i, n, sum, g);
+    else ak[i] = 0;
+    if (k == i) ++ak[i];
+}
+
+template <class T, int Q>
+KEL_INLINE void leftRowsIn(T** a, int m, int n, int i, bool reflect, const T* sum, T g, T* next)
+{
+    ColumnSums<T, Q> s(n);
+    for (int k = i; k <= m; k++) {
+        T* ak = a[k];
+        leftRow(ak, k, i, n, reflect, sum, g);
+        s.add(ak, ak[i - 1]);
+    }
+    s.store(next, i);
+}
+
+// The pass of step i over rows i..m; for i > 1 it also forms next[j] (j = i..n), the sums over
+// those rows of a[k][i-1] a[k][j] that step i-1 needs.
+template <class T>
+KEL_AVX2_CLONES void leftRows(T** a, int m, int n, int i, bool reflect, const T* sum, T g, T* next)
+{
+    switch (i > 1 ? sumVectors<T>(i, n) : -1) {
+    case 1: return leftRowsIn<T, 1>(a, m, n, i, reflect, sum, g, next);
+    case 2: return leftRowsIn<T, 2>(a, m, n, i, reflect, sum, g, next);
+    case 3: return leftRowsIn<T, 3>(a, m, n, i, reflect, sum, g, next);
+    case 4: return leftRowsIn<T, 4>(a, m, n, i, reflect, sum, g, next);
+    default:
+        for (int j = i; j <= n; j++) next[j] = 0;
+        for (int k = i; k <= m; k++) {
+            T* ak = a[k];
+            leftRow(ak, k, i, n, reflect, sum, g);
+            if (i > 1) addScaledRow(next, ak, ak[i - 1], i, n);
+        }
+    }
+}
+
 // U, in place of a, from the column reflections kept there (m >= n).  Step i needs the sums
 // over rows i+1..m of a[k][i] a[k][j] as step i+1 left them: the pass of step i+1 forms them as
 // it finishes each row, so each step is a single pass.  sum holds the sums of the current step,
@@ -260,14 +412,7 @@ template <class T> void accumulateLeft(T** a, int m, int n, const T* w, T* sum, 
             const T aii = a[i][i];
             for (int j = l; j <= n; j++) sum[j] = (sum[j] / aii) * g;
         }
-        for (int j = i; j <= n; j++) next[j] = 0;
-        for (int k = i; k <= m; k++) {
-            T* ak = a[k];
-            if (reflect) columnUpdate(ak, i, n, sum, g);
-            else ak[i] = 0;
-            if (k == i) ++ak[i];
-            if (i > 1) addScaledRow(next, ak, ak[i - 1], i, n);
-        }
+        leftRows(a, m, n, i, reflect, sum, g, next);
         std::swap(sum, next);
     }
 }
@@ -369,13 +514,14 @@ template <class T>
 void svdcmp_temp(T** a, int m, int n, T* w, T** v)
 {
     if (m < n) kelExit("svd: Expected array A to be padded with zero rows\n");
-    // rv1[1..n], and sum and next, per-column accumulators of the row-wise passes.
-    T* rv1 = static_cast<T*>(std::calloc(3 * (size_t(n) + 2), sizeof(T)));
+    // rv1[1..n]; sum and next, per-column accumulators of the row-wise passes; col.
+    T* rv1 = static_cast<T*>(std::calloc(3 * (size_t(n) + 2) + size_t(m) + 1, sizeof(T)));
     if (!rv1) kelAbort("svd: unable to allocate work vector\n");
     T* sum = rv1 + (size_t(n) + 2);
     T* next = sum + (size_t(n) + 2);
+    T* col = next + (size_t(n) + 2);   // col[1..m]: the column being reduced
 
-    const T anorm = bidiagonalise(a, m, n, w, rv1, sum);
+    const T anorm = bidiagonalise(a, m, n, w, rv1, sum, col);
     accumulateRight(a, n, v, rv1, sum);
     Tcl_DoOneEvent(-1);
     accumulateLeft(a, m, n, w, sum, next);

@@ -322,7 +322,9 @@ TYPED_TEST(SvdKernel, MatchesTheColumnByColumnKernelBitForBit)
                           {"square 25", 25, 25, 3, 0},   {"tall 300 x 25", 300, 25, 4, 0},
                           {"tall 1000 x 7", 1000, 7, 5, 0}, {"odd 37 x 17 (partial block)", 37, 17, 6, 0},
                           {"rank deficient", 60, 6, 7, 1},  {"zero column and row", 40, 5, 8, 2},
-                          {"disc design", 0, 25, 9, 3},   {"spread scales", 90, 12, 10, 4}};
+                          {"disc design", 0, 25, 9, 3},   {"spread scales", 90, 12, 10, 4},
+                          // Column sums in registers take up to 32 lanes; wider rows keep them in memory.
+                          {"tall 500 x 33", 500, 33, 11, 0}, {"tall 200 x 40", 200, 40, 12, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Table<T> a = bitCase<T>(c.m, c.n, c.seed, c.shape);
