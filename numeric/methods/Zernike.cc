@@ -257,34 +257,110 @@ float Zernike::evalZern(int j, float r, float t) const
     return float(v);
 }
 
+namespace {
+
+// One radial sum of evalZernTerms: term j alone, or j and its partner j + 1 (a pair: cos in j,
+// sin in j + 1), or an m = 0 term.
+struct RadialTerm {
+    int j, n, m;
+    const double* c;
+    double norm;
+    bool pair;
+};
+
+// Points are taken in chunks of this many, so that the per-point tables stay in the first cache.
+const int kChunk = 128;
+
+}  // namespace
+
 void Zernike::evalZernTerms(int last, int npts, const float* r, const float* t, float* const* out) const
 {
-    // pair[j]: term j (even, cos) and j + 1 (its sin partner) share their radial sum.
-    std::vector<char> pair(size_t(std::max(last, 0)) + 2, 0);
-    for (int j = 2; j < last && j < count; j += 2)
-        pair[size_t(j)] = azimuthal_order.qget(j) > 0 && sameTerm(j, j + 1);
-    for (int i = 0; i < npts; i++) {
-        float* o = out[i];
-        for (int j = 1; j <= last; j++) {
-            if (j > count || r[i] == 0.0f) {
-                o[j] = evalZern(j, r[i], t[i]);
-                continue;
-            }
-            const int n = radial_order.qget(j), m = azimuthal_order.qget(j);
-            const double v = radialSum(coef.arrayData()[j], n, r[i]) * norm.qget(j);
-            if (m == 0) {
-                o[j] = float(v);
-                continue;
-            }
-            const double mt = double(float(m) * t[i]);
-            if (pair[size_t(j)]) {   // one radial sum, and sin and cos of one angle
-                o[j] = float(v * std::cos(mt));
-                o[j + 1] = float(v * std::sin(mt));
-                j++;
-                continue;
-            }
-            o[j] = float(v * ((j % 2) ? std::sin(mt) : std::cos(mt)));
+    // The radial sums to form, and which sines and cosines of m t and powers (r^2)^e they read.
+    const int top = std::min(last, count);
+    std::vector<RadialTerm> terms;
+    int emax = 0, mmax = 0;
+    for (int j = 1; j <= top; j++) {
+        const int n = radial_order.qget(j), m = azimuthal_order.qget(j);
+        const bool pair = j % 2 == 0 && j < top && m > 0 && sameTerm(j, j + 1);
+        terms.push_back({j, n, m, coef.arrayData()[j], norm.qget(j), pair});
+        emax = std::max(emax, n / 2);
+        mmax = std::max(mmax, m);
+        if (pair) j++;
+    }
+    std::vector<char> needCos(size_t(mmax) + 1, 0), needSin(size_t(mmax) + 1, 0);
+    for (const RadialTerm& rt : terms) {
+        if (rt.m == 0) continue;
+        if (rt.pair || rt.j % 2 == 0) needCos[size_t(rt.m)] = 1;
+        if (rt.pair || rt.j % 2 == 1) needSin[size_t(rt.m)] = 1;
+    }
+    // Per chunk: r^2, 1/r^2, the powers, cos and sin of m t by m, and the running sum and power.
+    const size_t C = kChunk;
+    std::vector<double> store(C * (2 + (size_t(emax) + 1) + 2 * (size_t(mmax) + 1) + 2));
+    double* r2 = store.data();
+    double* q = r2 + C;
+    double* pw = q + C;                          // pw[e * C + i] = (r^2)^e
+    double* cs = pw + (size_t(emax) + 1) * C;    // cs[m * C + i] = cos(m t)
+    double* sn = cs + (size_t(mmax) + 1) * C;    // sn[m * C + i] = sin(m t)
+    double* sum = sn + (size_t(mmax) + 1) * C;
+    double* p = sum + C;
+
+    for (int i0 = 0; i0 < npts; i0 += kChunk) {
+        const int nc = std::min(kChunk, npts - i0);
+        const float* rc = r + i0;
+        const float* tc = t + i0;
+        float* const* oc = out + i0;
+        // Each value below is the very call, on the very argument, that radialSum and evalZern
+        // make for the point; formed once, it serves every term that reads it.
+        for (int i = 0; i < nc; i++) {
+            r2[i] = double(rc[i] * rc[i]);
+            q[i] = 1.0 / r2[i];
         }
+        for (int e = 0; e <= emax; e++)
+            for (int i = 0; i < nc; i++) pw[size_t(e) * C + i] = ipow<double>(r2[i], e);
+        for (int m = 1; m <= mmax; m++) {
+            if (!needCos[size_t(m)] && !needSin[size_t(m)]) continue;
+            for (int i = 0; i < nc; i++) {
+                const double mt = double(float(m) * tc[i]);
+                if (needCos[size_t(m)]) cs[size_t(m) * C + i] = std::cos(mt);
+                if (needSin[size_t(m)]) sn[size_t(m) * C + i] = std::sin(mt);
+            }
+        }
+        for (const RadialTerm& rt : terms) {
+            // radialSum across the chunk: the terms k = n, n-2, ... until the first zero coefficient.
+            const double* pe = pw + size_t(rt.n / 2) * C;
+            for (int i = 0; i < nc; i++) {
+                p[i] = rt.n % 2 ? pe[i] * rc[i] : pe[i];
+                sum[i] = 0.0;
+            }
+            for (int k = rt.n; k >= 0; k -= 2) {
+                const double ck = rt.c[k];
+                if (ck == 0.0) break;
+                for (int i = 0; i < nc; i++) {
+                    sum[i] += p[i] * ck;
+                    p[i] *= q[i];
+                }
+            }
+            const int j = rt.j;
+            if (rt.m == 0) {
+                for (int i = 0; i < nc; i++) oc[i][j] = float(sum[i] * rt.norm);
+                continue;
+            }
+            const double* cm = cs + size_t(rt.m) * C;
+            const double* sm = sn + size_t(rt.m) * C;
+            if (rt.pair) {
+                for (int i = 0; i < nc; i++) {
+                    const double v = sum[i] * rt.norm;
+                    oc[i][j] = float(v * cm[i]);
+                    oc[i][j + 1] = float(v * sm[i]);
+                }
+            } else {
+                const double* a = j % 2 ? sm : cm;
+                for (int i = 0; i < nc; i++) oc[i][j] = float(sum[i] * rt.norm * a[i]);
+            }
+        }
+        // The centre, and terms beyond count, as evalZern gives them.
+        for (int i = 0; i < nc; i++)
+            for (int j = rc[i] == 0.0f ? 1 : top + 1; j <= last; j++) oc[i][j] = evalZern(j, rc[i], tc[i]);
     }
 }
 

@@ -289,33 +289,46 @@ TEST(Zernike, AccumulateGradJacobianAddsTheSinglePointProducts)
     EXPECT_EQ(s0, 1.5f);
 }
 
-// The fitter's design comes from evalZernTerms; it must give evalZern's floats bit for bit,
-// also where a pair's tables were changed apart and for terms beyond count.
+// The fitter's design comes from evalZernTerms; it must give evalZern's floats bit for bit, for
+// any number of terms (a pair cut at the last term, high orders), also where a pair's tables were
+// changed apart, for terms beyond count and at the centre.  The points run over several chunks.
 TEST(Zernike, EvalZernTermsGivesEvalZernsFloats)
 {
-    Zernike z(25);
-    z.coef.set(6, 2, 5.0);   // term 6 no longer shares term 5's radial polynomial
+    struct Case { const char* what; int T, last; bool splitPair; bool beyond; };
+    const Case cases[] = {{"25 terms, pair 5-6 split, beyond count", 25, 27, true, true},
+                          {"one term", 1, 1, false, false},
+                          {"10 terms", 10, 10, false, false},
+                          {"25 terms", 25, 25, false, false},
+                          {"66 terms (n up to 10)", 66, 66, false, false},
+                          {"fewer terms than the basis", 36, 21, false, false}};
     std::vector<float> r, t;
     for (int i = 0; i <= 30; ++i)
         for (int k = -7; k <= 7; ++k) {
             r.push_back(i / 25.0f);
             t.push_back(k * 0.45f);
         }
-    const int npts = int(r.size()), last = 27;
-    std::vector<float> store(size_t(npts) * (last + 1), -1.0f);
-    std::vector<float*> rows(static_cast<size_t>(npts));
-    for (int i = 0; i < npts; ++i) rows[size_t(i)] = store.data() + size_t(i) * (last + 1);
-    testing::internal::CaptureStderr();   // term 27 lies beyond count 26
-    z.evalZernTerms(last, npts, r.data(), t.data(), rows.data());
-    int differ = 0;
-    for (int i = 0; i < npts; ++i)
-        for (int j = 1; j <= last; ++j) {
-            const float want = z.evalZern(j, r[size_t(i)], t[size_t(i)]), got = rows[size_t(i)][j];
-            differ += std::memcmp(&want, &got, sizeof want) != 0;
-        }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(differ, 0);
-    EXPECT_NE(err.find("Zernike::eval_zern; zernike out of range"), std::string::npos);
+    r.push_back(-0.5f);   // a negative radius takes the same formula
+    t.push_back(1.0f);
+    const int npts = int(r.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Zernike z(c.T);
+        if (c.splitPair) z.coef.set(6, 2, 5.0);   // term 6 no longer shares term 5's radial polynomial
+        std::vector<float> store(size_t(npts) * (c.last + 1), -1.0f);
+        std::vector<float*> rows(static_cast<size_t>(npts));
+        for (int i = 0; i < npts; ++i) rows[size_t(i)] = store.data() + size_t(i) * (c.last + 1);
+        testing::internal::CaptureStderr();
+        z.evalZernTerms(c.last, npts, r.data(), t.data(), rows.data());
+        int differ = 0;
+        for (int i = 0; i < npts; ++i)
+            for (int j = 1; j <= c.last; ++j) {
+                const float want = z.evalZern(j, r[size_t(i)], t[size_t(i)]), got = rows[size_t(i)][j];
+                differ += std::memcmp(&want, &got, sizeof want) != 0;
+            }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(err.find("Zernike::eval_zern; zernike out of range") != std::string::npos, c.beyond);
+    }
 }
 
 TEST(Zernike, SetSingleWritesDiscAndZerosTheRestOfItsSquare)
