@@ -1,5 +1,6 @@
 // svd_bench.cc -- the decomposition kernel on tall float matrices of 25 columns, the shape of the
-// fitter's design (one row per pupil pixel): 2 000, 20 000 and 200 000 rows (R about 25, 80, 250).
+// fitter's design (one row per pupil pixel): 2 000, 5 000, 20 000 and 200 000 rows (R about 25, 40,
+// 80, 250).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -29,6 +30,6 @@ void BM_SvdcmpTall(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * m);
 }
-BENCHMARK(BM_SvdcmpTall)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvdcmpTall)->Arg(2000)->Arg(5000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
