@@ -157,6 +157,72 @@ template <class T> int sumVectors(int from, int to)
     return q <= 4 && q * L <= to ? q : 0;
 }
 
+// A row's columns to - Q L + 1..to as Q vectors (start >= 1, as for ColumnSums), for updates of
+// the columns from..to: a lane below from is written back with the very bits it held.  Its
+// helpers are always inlined, so no vector crosses a call: the ABI note GCC gives for 32-byte
+// vectors in a baseline build does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class T> struct LaneBits;
+template <> struct LaneBits<float> {
+    typedef int VI __attribute__((vector_size(32)));
+};
+template <> struct LaneBits<double> {
+    typedef long long VI __attribute__((vector_size(32)));
+};
+
+template <class T, int Q> struct RowWindow {
+    typedef typename Lanes<T>::V V;
+    typedef typename LaneBits<T>::VI VI;
+    static const int L = int(sizeof(V) / sizeof(T));
+    int start;
+    VI keep[Q];   // all ones in the lanes of columns from..to
+
+    RowWindow(int from, int to) : start(to - Q * L + 1)
+    {
+        for (int q = 0; q < Q; q++)
+            for (int c = 0; c < L; c++) keep[q][c] = start + q * L + c >= from ? -1 : 0;
+    }
+    KEL_INLINE V load(const T* p, int q) const
+    {
+        V x;
+        std::memcpy(&x, p + start + q * L, sizeof x);
+        return x;
+    }
+    KEL_INLINE void put(T* row, int q, V y, V x) const
+    {
+        const V r = (V)(((VI)y & keep[q]) | ((VI)x & ~keep[q]));
+        std::memcpy(row + start + q * L, &r, sizeof r);
+    }
+    // row[j] += f[j] * s (columnUpdate's order of operands).
+    KEL_INLINE void addTableTimes(T* row, const T* f, T s) const
+    {
+#pragma GCC unroll 4
+        for (int q = 0; q < Q; q++) {
+            const V x = load(row, q);
+            put(row, q, x + load(f, q) * s, x);
+        }
+    }
+    // row[j] += s * f[j] (rowUpdate's order of operands).
+    KEL_INLINE void addTimesTable(T* row, T s, const T* f) const
+    {
+#pragma GCC unroll 4
+        for (int q = 0; q < Q; q++) {
+            const V x = load(row, q);
+            put(row, q, x + s * load(f, q), x);
+        }
+    }
+    // p[c] = row[start + c] * x[start + c], c = 0..Q L - 1.
+    KEL_INLINE void products(T* p, const T* row, const T* x) const
+    {
+#pragma GCC unroll 4
+        for (int q = 0; q < Q; q++) {
+            const V y = load(row, q) * load(x, q);
+            std::memcpy(p + q * L, &y, sizeof y);
+        }
+    }
+};
+
 // Divides col[i..m] by scale (the absolute sum of column i, not 0) and returns the sum of their
 // squares, in row order.
 template <class T> T divideColumn(T* col, int i, int m, T scale)
@@ -271,14 +337,46 @@ template <class T> KEL_INLINE void rowUpdate4(T* a0, T* a1, T* a2, T* a3, const 
 
 // The pass of step i over rows l..m: applies the column reflection (when colScale != 0; column i
 // read from col) and the row reflection (when scale != 0) to each row, copies column l into
-// col[l..m] for the next step and returns the sum of its absolute values (0 when i = n).
-template <class T>
-KEL_AVX2_CLONES double reflectRows(T** a, int m, int n, int i, const T* mult, T colScale, const T* ai, T scale,
-                                   const T* rv1, T* col)
+// col[l..m] for the next step and returns the sum of its absolute values (0 when i = n).  With Q
+// > 0 rows go eight at a time through a RowWindow: the products of a row reflection's sum made
+// as vectors, the eight sums then added up side by side, each in column order.
+template <class T, int Q>
+KEL_INLINE double reflectRowsIn(T** a, int m, int n, int i, const T* mult, T colScale, const T* ai, T scale,
+                                const T* rv1, T* col)
 {
     const int l = i + 1;
     double next = 0.0;
     int k = l;
+    if constexpr (Q > 0) {
+        const RowWindow<T, Q> win(l, n);
+        const int first = l - win.start;
+        for (; k + 7 <= m; k += 8) {
+            T* r[8];
+            for (int b = 0; b < 8; b++) r[b] = a[k + b];
+            if (k + 7 + kAhead <= m)
+                for (int b = 0; b < 8; b++) prefetchRow(a[k + b + kAhead], i, n);
+            if (colScale != T(0))
+                for (int b = 0; b < 8; b++) {
+                    const T aki = col[k + b];
+                    win.addTableTimes(r[b], mult, aki);
+                    r[b][i] = aki * colScale;
+                }
+            if (scale != T(0)) {
+                T p[8][Q * RowWindow<T, Q>::L];
+                for (int b = 0; b < 8; b++) win.products(p[b], r[b], ai);
+                T sj[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                for (int c = first; c < Q * RowWindow<T, Q>::L; c++)
+#pragma GCC unroll 8
+                    for (int b = 0; b < 8; b++) sj[b] += p[b][c];
+                for (int b = 0; b < 8; b++) win.addTimesTable(r[b], sj[b], rv1);
+            }
+            if (i < n)
+                for (int b = 0; b < 8; b++) {
+                    col[k + b] = r[b][l];
+                    next += std::fabs(double(r[b][l]));
+                }
+        }
+    }
     for (; k + 3 <= m; k += 4) {   // rows are independent here: four at a time
         T* r[4] = {a[k], a[k + 1], a[k + 2], a[k + 3]};
         if (k + 3 + kAhead <= m)
@@ -302,6 +400,19 @@ KEL_AVX2_CLONES double reflectRows(T** a, int m, int n, int i, const T* mult, T 
         }
     }
     return next;
+}
+
+template <class T>
+KEL_AVX2_CLONES double reflectRows(T** a, int m, int n, int i, const T* mult, T colScale, const T* ai, T scale,
+                                   const T* rv1, T* col)
+{
+    switch (i < n ? sumVectors<T>(i + 1, n) : 0) {
+    case 1: return reflectRowsIn<T, 1>(a, m, n, i, mult, colScale, ai, scale, rv1, col);
+    case 2: return reflectRowsIn<T, 2>(a, m, n, i, mult, colScale, ai, scale, rv1, col);
+    case 3: return reflectRowsIn<T, 3>(a, m, n, i, mult, colScale, ai, scale, rv1, col);
+    case 4: return reflectRowsIn<T, 4>(a, m, n, i, mult, colScale, ai, scale, rv1, col);
+    default: return reflectRowsIn<T, 0>(a, m, n, i, mult, colScale, ai, scale, rv1, col);
+    }
 }
 
 // Reduction to bidiagonal form: w the diagonal, rv1 the superdiagonal; returns anorm, the
@@ -337,6 +448,8 @@ template <class T> T bidiagonalise(T** a, int m, int n, T* w, T* rv1, T* mult, T
     }
     return anorm;
 }
+
+#pragma GCC diagnostic pop
 
 // V from the row reflections kept in a and rv1.
 template <class T> void accumulateRight(T** a, int n, T** v, const T* rv1, T* sum)
