@@ -449,8 +449,6 @@ template <class T> T bidiagonalise(T** a, int m, int n, T* w, T* rv1, T* mult, T
     return anorm;
 }
 
-#pragma GCC diagnostic pop
-
 // V from the row reflections kept in a and rv1.
 template <class T> void accumulateRight(T** a, int n, T** v, const T* rv1, T* sum)
 {
@@ -494,10 +492,18 @@ template <class T, int Q>
 KEL_INLINE void leftRowsIn(T** a, int m, int n, int i, bool reflect, const T* sum, T g, T* next)
 {
     ColumnSums<T, Q> s(n);
+    const RowWindow<T, Q> win(i + 1, n);   // the same lanes, less column i
     for (int k = i; k <= m; k++) {
         T* ak = a[k];
         if (k + kAhead <= m) prefetchRow(a[k + kAhead], i - 1, n);
-        leftRow(ak, k, i, n, reflect, sum, g);
+        if (reflect) {   // leftRow, the column update through the window
+            const T aki = ak[i];
+            win.addTableTimes(ak, sum, aki);
+            ak[i] = aki * g;
+        } else {
+            ak[i] = 0;
+        }
+        if (k == i) ++ak[i];
         s.add(ak, ak[i - 1]);
     }
     s.store(next, i);
@@ -522,6 +528,8 @@ KEL_AVX2_CLONES void leftRows(T** a, int m, int n, int i, bool reflect, const T*
         }
     }
 }
+
+#pragma GCC diagnostic pop
 
 // U, in place of a, from the column reflections kept there (m >= n).  Step i needs the sums
 // over rows i+1..m of a[k][i] a[k][j] as step i+1 left them: the pass of step i+1 forms them as
