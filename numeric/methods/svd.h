@@ -17,9 +17,10 @@
 //       order), exchanging the columns of u (rows 1..m) and v (rows 1..n) with them.
 //   GetPsuedoInverse_temp(u, w, v, n, m, iw, inv, tol)   n singular values, m rows of u:
 //       iw[j] = 1/w[j] where w[j]/max(w) >= tol, else 0; inv[1..n][1..m] = V diag(iw) U^T.
-// The kernels allocate only work space and check nothing.  The decomposition walks the rows of a
-// in storage order (a tall a costs a few passes per column, not a column walk per element) and
-// gives, bit for bit, what the textbook column-by-column arrangement gives.
+// The kernels allocate only work space (the decomposition m + 3 (n + 2) elements) and check
+// nothing.  The decomposition walks the rows of a in storage order (a tall a costs a few passes
+// per column, not a column walk per element) and gives, bit for bit, what the textbook
+// column-by-column arrangement gives.
 //
 // Wrappers take containers whose bounds start at 1 and return their first array (GetPsuedoInverse
 // its inv).  Bounds that do not fit end the process:
