@@ -130,6 +130,16 @@ template <class T, int Q> struct ColumnSums {
             acc[q] += f * x;
         }
     }
+    // The same with the operands of each product the other way round: sum[j] += row[j] * f.
+    KEL_INLINE void addTimes(const T* row, T f)
+    {
+#pragma GCC unroll 4
+        for (int q = 0; q < Q; q++) {
+            V x;
+            std::memcpy(&x, row + start + q * L, sizeof x);
+            acc[q] += x * f;
+        }
+    }
     // sum[j] for j = from..to (the lanes below from are dropped).
     void store(T* sum, int from) const
     {
@@ -644,6 +654,43 @@ void diagonalise(int n, T* w, T* rv1, T** v, T anorm, std::vector<Rotation<T>>& 
     }
 }
 
+// tmp[j] += u[i][j] b[i], j = 1..n, over the rows i = 1..m in their order (svbksb's U^T b).  The
+// columns n - Q L + 1..n, Q as many whole vectors as a row holds (at most four), sum in
+// registers; so do columns 1..L when the columns before the others fit there (they overlap,
+// and the overlapping lanes form the same sums), else those columns sum in memory.
+template <class T, int Q> KEL_INLINE void transposedProductIn(T** u, int m, int n, const T* b, T* tmp)
+{
+    ColumnSums<T, Q> s(n);
+    ColumnSums<T, 1> front(ColumnSums<T, 1>::L);
+    const bool inFront = s.start - 1 <= front.L;
+    for (int i = 1; i <= m; i++) {
+        const T* ui = u[i];
+        const T bi = b[i];
+        if (inFront) front.addTimes(ui, bi);
+        else
+            for (int j = 1; j < s.start; j++) tmp[j] += ui[j] * bi;
+        s.addTimes(ui, bi);
+    }
+    if (inFront) front.store(tmp, 1);
+    s.store(tmp, s.start);
+}
+
+template <class T> KEL_AVX2_CLONES void transposedProduct(T** u, int m, int n, const T* b, T* tmp)
+{
+    switch (std::min(4, n / ColumnSums<T, 1>::L)) {
+    case 1: return transposedProductIn<T, 1>(u, m, n, b, tmp);
+    case 2: return transposedProductIn<T, 2>(u, m, n, b, tmp);
+    case 3: return transposedProductIn<T, 3>(u, m, n, b, tmp);
+    case 4: return transposedProductIn<T, 4>(u, m, n, b, tmp);
+    default:
+        for (int i = 1; i <= m; i++) {
+            const T* ui = u[i];
+            T bi = b[i];
+            for (int j = 1; j <= n; j++) tmp[j] += ui[j] * bi;
+        }
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -674,11 +721,7 @@ void svbksb_temp(T** u, T* w, T** v, int m, int n, T* b, T* x)
     if (!tmp) kelAbort("svbksb: unable to allocate work vector\n");
     // tmp[j] = sum over i of u[i][j] b[i], each sum in the order i = 1..m; the rows are walked
     // once so that U is read in storage order.
-    for (int i = 1; i <= m; i++) {
-        const T* ui = u[i];
-        T bi = b[i];
-        for (int j = 1; j <= n; j++) tmp[j] += ui[j] * bi;
-    }
+    transposedProduct(u, m, n, b, tmp);
     for (int j = 1; j <= n; j++) tmp[j] = w[j] != T(0) ? tmp[j] / w[j] : T(0);
     for (int j = 1; j <= n; j++) {
         const T* vj = v[j];

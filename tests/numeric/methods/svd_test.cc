@@ -339,6 +339,35 @@ TYPED_TEST(SvdKernel, MatchesTheColumnByColumnKernelBitForBit)
     }
 }
 
+// U^T b sums its columns in registers, a window of whole vectors at the end of each row and
+// one at its start: it must give the straightforward loop's bits for every width, including
+// those too narrow for a vector and those whose first columns sum in memory.
+TYPED_TEST(SvdKernel, BackSubstitutionMatchesTheStraightforwardLoopBitForBit)
+{
+    using T = TypeParam;
+    for (int n : {1, 3, 4, 7, 8, 9, 17, 25, 33, 40, 50}) {
+        SCOPED_TRACE(testing::Message() << n << " columns");
+        const int m = 3 * n + 5;
+        Table<T> u = randomTable<T>(m, n, unsigned(100 + n)), v = randomTable<T>(n, n, unsigned(200 + n));
+        std::vector<T> w(size_t(n) + 1), b(size_t(m) + 1), x(size_t(n) + 1), want(size_t(n) + 1);
+        std::mt19937 gen{unsigned(n)};
+        std::uniform_real_distribution<double> r(-2.0, 2.0);
+        for (int j = 1; j <= n; j++) w[size_t(j)] = j == 2 ? T(0) : T(r(gen));
+        for (int i = 1; i <= m; i++) b[size_t(i)] = T(r(gen));
+        std::vector<T> tmp(size_t(n) + 1, T(0));
+        for (int i = 1; i <= m; i++)
+            for (int j = 1; j <= n; j++) tmp[size_t(j)] += u.at(i, j) * b[size_t(i)];
+        for (int j = 1; j <= n; j++) tmp[size_t(j)] = w[size_t(j)] != T(0) ? tmp[size_t(j)] / w[size_t(j)] : T(0);
+        for (int j = 1; j <= n; j++) {
+            T s = 0;
+            for (int jj = 1; jj <= n; jj++) s += v.at(j, jj) * tmp[size_t(jj)];
+            want[size_t(j)] = s;
+        }
+        svbksb_temp(u.p(), w.data(), v.p(), m, n, b.data(), x.data());
+        EXPECT_TRUE(sameBits(x.data() + 1, want.data() + 1, size_t(n)));
+    }
+}
+
 // ---- Wrappers ----
 
 template <class T> void fillRandom(Array<T>& a, unsigned seed)
