@@ -49,10 +49,13 @@ void PoissonVq::init_u_squared()
     // zero frequency, rather than an infinity.
     auto q = [s](int sumsq) { return sumsq != 0 ? s / float(sumsq) : 0.0f; };
 
-    // Pair columns: row frequency = row index, column frequency kc.
-    for (int i = 1; i < n - 1; i += 2) {
-        const int kc = (i + 2) / 2;
-        for (int r = lo; r <= hi; ++r) u[r][lo + i] = u[r][lo + i + 1] = q(r * r + kc * kc);
+    // Pair columns: row frequency = row index, column frequency kc; row by row, in storage order.
+    for (int r = lo; r <= hi; ++r) {
+        float* ur = u[r] + lo;
+        for (int i = 1; i < n - 1; i += 2) {
+            const int kc = (i + 2) / 2;
+            ur[i] = ur[i + 1] = q(r * r + kc * kc);
+        }
     }
     // Column 0, packed along the rows: frequency kr in rows lo + 2kr - 1 and lo + 2kr.
     for (int i = lo + 1; i <= hi - 1; i += 2) {
