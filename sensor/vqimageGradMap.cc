@@ -51,45 +51,13 @@ KEL_AVX2_CLONES int gradPositions(
     return negative;
 }
 
-// One image's share of a gradient-form mapping, fixed at its start.
-struct GradJob {
-    const Array<float>* img;
-    float** orow;   // out's row table
-    double xc, yc;
-    float it;       // 1 / transferScale
-    float iT2;      // 1 / transferScale^2
-    float g, gg;    // gradient scale at the image's defocus, and its square
-    int flip;
-    long negative;
-};
-
-// The image's parameters at the start of its mapping; 1 when its "FOCUS" is missing or no number.
-int prepare(GradJob& jb, VqImage& im, Array<float>& out, float N, float z, float s, float D)
-{
-    float F;
-    if (im.getFocus(&F) != 0 || !im.getImage()) return 1;
-    const float ts = im.getTransferScale();
-    jb.img = im.getImage();
-    jb.orow = out.arrayData();
-    jb.xc = im.getXc();
-    jb.yc = im.getYc();
-    jb.it = float(1.0 / double(ts));
-    const float T2 = ts * ts;
-    jb.iT2 = float(1.0 / double(T2));
-    jb.g = defocusGradientScale(N, F, z, s, D);
-    jb.gg = jb.g * jb.g;
-    jb.flip = im.getImageFlip();
-    jb.negative = 0;
-    return 0;
-}
-
 // Maps nj (1 or 2) images with o sub-samples per pixel into outputs of out's bounds; each row
 // starts with one pending event per image.  A row at a time: its sub-samples (pixel by pixel, m
 // and v in order) are gathered and the four derivative maps read once for all images (they share
 // the pupil grid's bounds, so each position is located once); then each image's positions and
 // weights are formed, its image read in batches and the reads summed into its pixels in
 // sub-sample order -- per sample the operations of the one-by-one loop.
-void mapGradRows(GradJob* jobs, int nj, const Array<float>& out, int a, int R, int o, const Array<float>* const* maps,
+void mapGradRows(ImageJob* jobs, int nj, const Array<float>& out, int a, int R, int o, const Array<float>* const* maps,
                  const MaskArray& mask)
 {
     const int kLo = std::max(-a, out.rowLow()), kHi = std::min(a, out.rowHigh());
@@ -126,7 +94,7 @@ void mapGradRows(GradJob* jobs, int nj, const Array<float>& out, int a, int R, i
         if (ns == 0) continue;
         fourPointReads(4, maps, ns, p.data(), qf.data(), reads);
         for (int i = 0; i < nj; ++i) {
-            GradJob& jb = jobs[i];
+            ImageJob& jb = jobs[i];
             if (jb.flip)
                 jb.negative += gradPositions<true>(ns, jb.g, jb.gg, fR, jb.xc, jb.yc, jb.it, jb.iT2, pd.data(),
                                                    q.data(), dx.data(), dy.data(), d1.data(), d2.data(), row.data(),
@@ -147,8 +115,8 @@ int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, f
                             const Array<float>& gx, const Array<float>& gy, const Array<float>& first,
                             const Array<float>& second, const MaskArray& mask)
 {
-    GradJob jb;
-    if (prepare(jb, *this, out, N, z, s, D)) return -1;
+    ImageJob jb;
+    if (prepareImageJob(jb, *this, out, N, z, s, D)) return -1;
     out.assign(0.0);
     const Array<float>* maps[4] = {&gx, &gy, &first, &second};
     mapGradRows(&jb, 1, out, a, R, overSample, maps, mask);
@@ -160,9 +128,10 @@ int mapGradPair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& ou
                 float s, float D, const Array<float>& gx, const Array<float>& gy, const Array<float>& first,
                 const Array<float>& second, const MaskArray& mask, int* count1, int* count2)
 {
-    GradJob jobs[2];
-    const bool shared = mapsShareAPass(im1, out1, im2, out2) && prepare(jobs[0], im1, out1, N, z, s, D) == 0 &&
-                        prepare(jobs[1], im2, out2, N, z, s, D) == 0;
+    ImageJob jobs[2];
+    const bool shared = mapsShareAPass(im1, out1, im2, out2) &&
+                        prepareImageJob(jobs[0], im1, out1, N, z, s, D) == 0 &&
+                        prepareImageJob(jobs[1], im2, out2, N, z, s, D) == 0;
     if (!shared) {
         *count1 = im1.getMappedImage(out1, a, N, R, z, s, D, gx, gy, first, second, mask);
         *count2 = im2.getMappedImage(out2, a, N, R, z, s, D, gx, gy, first, second, mask);

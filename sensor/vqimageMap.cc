@@ -17,18 +17,6 @@
 
 namespace {
 
-// One image's share of a mapping, fixed at its start.
-struct MapJob {
-    const Array<float>* img;
-    float** orow;     // out's row table
-    double xc, yc;
-    float it;         // 1 / transferScale
-    float T2;         // transferScale^2
-    float g;          // gradient scale at the image's defocus
-    int flip;
-    long negative;
-};
-
 // What every image of one mapping shares: window, mask, sub-sampling, pupil and active terms.
 struct MapGrid {
     int kLo, kHi, jLo, jHi;
@@ -40,24 +28,6 @@ struct MapGrid {
     std::vector<int> term;     // terms that move anything: nonzero coefficient, closed form known
     std::vector<float> coef;
 };
-
-// The image's parameters at the start of its mapping; 1 when its "FOCUS" is missing or no number.
-int prepare(MapJob& jb, VqImage& im, Array<float>& out, float N, float z, float s, float D)
-{
-    float F;
-    if (im.getFocus(&F) != 0 || !im.getImage()) return 1;
-    const float ts = im.getTransferScale();
-    jb.img = im.getImage();
-    jb.orow = out.arrayData();
-    jb.xc = im.getXc();
-    jb.yc = im.getYc();
-    jb.it = float(1.0 / double(ts));
-    jb.T2 = ts * ts;
-    jb.g = defocusGradientScale(N, F, z, s, D);
-    jb.flip = im.getImageFlip();
-    jb.negative = 0;
-    return 0;
-}
 
 void setGrid(MapGrid& c, const Array<float>& out, int a, int R, Zernike& basis, Vector<float>& coef, int n,
              float e, const MaskArray& mask, int o)
@@ -251,7 +221,7 @@ KEL_AVX2_CLONES int positions(
 
 // Positions, weights and reads of one image's ns sub-samples, summed into its np pixels of row k
 // at columns pix.
-void readPixels(MapJob& jb, const MapGrid& c, int k, const int* pix, int np, int ns, RowBatch& b, int bi)
+void readPixels(ImageJob& jb, const MapGrid& c, int k, const int* pix, int np, int ns, RowBatch& b, int bi)
 {
     float *row = b.row.data(), *col = b.col.data(), *w = b.w.data();
     if (jb.flip)
@@ -270,7 +240,7 @@ void readPixels(MapJob& jb, const MapGrid& c, int k, const int* pix, int np, int
 // each image's displacement and area change (single precision, the operations of the per-sample
 // loop), then each image reads and sums its sub-samples into its pixels in their order, so every
 // map is bit-identical to mapping the sub-samples one by one.
-void mapRows(MapJob* jobs, int nj, const MapGrid& c)
+void mapRows(ImageJob* jobs, int nj, const MapGrid& c)
 {
     const int nt = int(c.term.size());
     const int* tG = c.term.data();
@@ -318,8 +288,8 @@ void mapRows(MapJob* jobs, int nj, const MapGrid& c)
 int VqImage::getMappedImage(Array<float>& out, int a, float N, int R, float z, float s, float D, Zernike& basis,
                             Vector<float>& coef, int n, float e, const MaskArray& mask)
 {
-    MapJob jb;
-    if (prepare(jb, *this, out, N, z, s, D)) return -1;
+    ImageJob jb;
+    if (prepareImageJob(jb, *this, out, N, z, s, D)) return -1;
     out.assign(0.0);
     MapGrid c;
     setGrid(c, out, a, R, basis, coef, n, e, mask, overSample);
@@ -333,9 +303,10 @@ int mapImagePair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& o
                  float z, float s, float D, Zernike& basis, Vector<float>& coef, int n, float e,
                  const MaskArray& mask, int* count1, int* count2)
 {
-    MapJob jobs[2];
-    const bool shared = mapsShareAPass(im1, out1, im2, out2) && prepare(jobs[0], im1, out1, N, z, s, D) == 0 &&
-                        prepare(jobs[1], im2, out2, N, z, s, D) == 0;
+    ImageJob jobs[2];
+    const bool shared = mapsShareAPass(im1, out1, im2, out2) &&
+                        prepareImageJob(jobs[0], im1, out1, N, z, s, D) == 0 &&
+                        prepareImageJob(jobs[1], im2, out2, N, z, s, D) == 0;
     if (!shared) {
         *count1 = im1.getMappedImage(out1, a, N, R, z, s, D, basis, coef, n, e, mask);
         *count2 = im2.getMappedImage(out2, a, N, R, z, s, D, basis, coef, n, e, mask);

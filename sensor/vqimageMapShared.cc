@@ -13,6 +13,25 @@ float defocusGradientScale(float N, float F, float z, float s, float D)
     return float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
 }
 
+int prepareImageJob(ImageJob& jb, VqImage& im, Array<float>& out, float N, float z, float s, float D)
+{
+    float F;
+    if (im.getFocus(&F) != 0 || !im.getImage()) return 1;
+    const float ts = im.getTransferScale();
+    jb.img = im.getImage();
+    jb.orow = out.arrayData();
+    jb.xc = im.getXc();
+    jb.yc = im.getYc();
+    jb.it = float(1.0 / double(ts));
+    jb.T2 = ts * ts;
+    jb.iT2 = float(1.0 / double(jb.T2));
+    jb.g = defocusGradientScale(N, F, z, s, D);
+    jb.gg = jb.g * jb.g;
+    jb.flip = im.getImageFlip();
+    jb.negative = 0;
+    return 0;
+}
+
 bool mapsShareAPass(const VqImage& im1, const Array<float>& out1, const VqImage& im2, const Array<float>& out2)
 {
     return im1.getOverSample() == im2.getOverSample() && out1.rowLow() == out2.rowLow() &&

@@ -5,6 +5,23 @@
 
 class VqImage;
 
+// One image's share of a mapping, fixed at its start: each form uses the fields it needs.
+struct ImageJob {
+    const Array<float>* img;
+    float** orow;   // out's row table
+    double xc, yc;
+    float it;       // 1 / transferScale
+    float T2;       // transferScale^2
+    float iT2;      // 1 / transferScale^2
+    float g, gg;    // gradient scale at the image's defocus, and its square
+    int flip;
+    long negative;
+};
+
+// The image's parameters at the start of its mapping into out (focal ratio N, focus encoder zero
+// z and scale s, telescope diameter D); 1 when it has no image or its "FOCUS" is missing or no
+// number.
+int prepareImageJob(ImageJob& jb, VqImage& im, Array<float>& out, float N, float z, float s, float D);
 // Gradient scale of the corrected wavefront at an image's defocus: focal ratio N, the image's
 // "FOCUS" F, focus encoder zero z and scale s, telescope diameter D.  The signed defocus distance
 // l = (F - z) s gives -4 N (N D - |l|) / (D l), the last steps in double.
