@@ -1,4 +1,5 @@
-// fft.h -- libfft: the four in-place FFTs that libkel++ calls, on contiguous storage.
+// fft.h -- libfft: the four in-place FFTs that libkel++ calls, on contiguous storage, one array
+// at a time or a run of them.
 //   r1dfft(a, n)   forward real transform of n floats into the packed layout:
 //                  a[0] = F(0); a[2k-1], a[2k] = Re, Im F(k) for k = 1..(n-1)/2;
 //                  a[n-1] = F(n/2) (real) when n is even.
