@@ -128,22 +128,11 @@ int mapGradPair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& ou
                 float s, float D, const Array<float>& gx, const Array<float>& gy, const Array<float>& first,
                 const Array<float>& second, const MaskArray& mask, int* count1, int* count2)
 {
-    ImageJob jobs[2];
-    const bool shared = mapsShareAPass(im1, out1, im2, out2) &&
-                        prepareImageJob(jobs[0], im1, out1, N, z, s, D) == 0 &&
-                        prepareImageJob(jobs[1], im2, out2, N, z, s, D) == 0;
-    if (!shared) {
-        *count1 = im1.getMappedImage(out1, a, N, R, z, s, D, gx, gy, first, second, mask);
-        *count2 = im2.getMappedImage(out2, a, N, R, z, s, D, gx, gy, first, second, mask);
-        return 0;
-    }
-    out1.assign(0.0);
-    out2.assign(0.0);
     const Array<float>* maps[4] = {&gx, &gy, &first, &second};
-    mapGradRows(jobs, 2, out1, a, R, im1.getOverSample(), maps, mask);
-    warnCaustic(jobs[0].negative);
-    warnCaustic(jobs[1].negative);
-    *count1 = int(jobs[0].negative);
-    *count2 = int(jobs[1].negative);
-    return 0;
+    return mapPair(
+        im1, out1, im2, out2, N, z, s, D, count1, count2,
+        [&](VqImage& im, Array<float>& out) {
+            return im.getMappedImage(out, a, N, R, z, s, D, gx, gy, first, second, mask);
+        },
+        [&](ImageJob* jobs) { mapGradRows(jobs, 2, out1, a, R, im1.getOverSample(), maps, mask); });
 }

@@ -303,23 +303,14 @@ int mapImagePair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& o
                  float z, float s, float D, Zernike& basis, Vector<float>& coef, int n, float e,
                  const MaskArray& mask, int* count1, int* count2)
 {
-    ImageJob jobs[2];
-    const bool shared = mapsShareAPass(im1, out1, im2, out2) &&
-                        prepareImageJob(jobs[0], im1, out1, N, z, s, D) == 0 &&
-                        prepareImageJob(jobs[1], im2, out2, N, z, s, D) == 0;
-    if (!shared) {
-        *count1 = im1.getMappedImage(out1, a, N, R, z, s, D, basis, coef, n, e, mask);
-        *count2 = im2.getMappedImage(out2, a, N, R, z, s, D, basis, coef, n, e, mask);
-        return 0;
-    }
-    out1.assign(0.0);
-    out2.assign(0.0);
-    MapGrid c;
-    setGrid(c, out1, a, R, basis, coef, n, e, mask, im1.getOverSample());
-    mapRows(jobs, 2, c);
-    warnCaustic(jobs[0].negative);
-    warnCaustic(jobs[1].negative);
-    *count1 = int(jobs[0].negative);
-    *count2 = int(jobs[1].negative);
-    return 0;
+    return mapPair(
+        im1, out1, im2, out2, N, z, s, D, count1, count2,
+        [&](VqImage& im, Array<float>& out) {
+            return im.getMappedImage(out, a, N, R, z, s, D, basis, coef, n, e, mask);
+        },
+        [&](ImageJob* jobs) {
+            MapGrid c;
+            setGrid(c, out1, a, R, basis, coef, n, e, mask, im1.getOverSample());
+            mapRows(jobs, 2, c);
+        });
 }

@@ -36,3 +36,30 @@ void warnCaustic(long negative);
 // n o2 .. n o2 + o2 - 1), in sub-sample order, each product and sum in single precision; v is
 // overwritten with the products.  pix, w, v and out must not overlap.
 void sumPixels(int np, int o2, const int* pix, const float* w, float* v, float* out);
+
+// Maps two images into out1 and out2 in one pass where they can share it (mapsShareAPass, both
+// images prepared): the outputs are zeroed, both(jobs) maps them, and each image's caustic count
+// is warned about and returned in *count1, *count2.  Otherwise each goes through single(im, out),
+// which returns its count.  Returns 0.
+template <class Single, class Both>
+int mapPair(VqImage& im1, Array<float>& out1, VqImage& im2, Array<float>& out2, float N, float z, float s,
+            float D, int* count1, int* count2, Single single, Both both)
+{
+    ImageJob jobs[2];
+    const bool shared = mapsShareAPass(im1, out1, im2, out2) &&
+                        prepareImageJob(jobs[0], im1, out1, N, z, s, D) == 0 &&
+                        prepareImageJob(jobs[1], im2, out2, N, z, s, D) == 0;
+    if (!shared) {
+        *count1 = single(im1, out1);
+        *count2 = single(im2, out2);
+        return 0;
+    }
+    out1.assign(0.0);
+    out2.assign(0.0);
+    both(jobs);
+    warnCaustic(jobs[0].negative);
+    warnCaustic(jobs[1].negative);
+    *count1 = int(jobs[0].negative);
+    *count2 = int(jobs[1].negative);
+    return 0;
+}
