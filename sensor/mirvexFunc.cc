@@ -19,6 +19,7 @@
 #include "methods/Zernike.h"
 #include "methods/nearestPrimeProd.h"
 #include "vqimage.h"
+#include "vqimageMapShared.h"
 
 // int(v) for a product of radii; values no int can hold are pinned far outside every grid.
 static int truncRadius(double v)
@@ -295,11 +296,9 @@ int Mirvex::refuseRadius(const char* what, float r, float focus1, float focus2)
 
 int Mirvex::checkGradientScale(int n, float focus)
 {
-    const float N = fRatio_, D = telescopeDiam_;
-    const float l = (focus - focusEncoderZero_) * focusEncoderScale_;
-    const float P = N * D, Q = D * l;
-    const float gs = float(-4.0 * double(N) * (double(P) - std::fabs(double(l))) / double(Q));
-    if (std::isfinite(gs)) return 0;
+    const float D = telescopeDiam_;
+    if (std::isfinite(defocusGradientScale(fRatio_, focus, focusEncoderZero_, focusEncoderScale_, D))) return 0;
+    const float l = (focus - focusEncoderZero_) * focusEncoderScale_;   // the defocus, for the message
     return fail(MirvexBadScale, mirvexFormat("image %d (%s): the corrections cannot be applied, as its gradient scale "
                                              "needs a telescope diameter (%g m) and a defocus (FOCUS - encoderZero) "
                                              "x encoderScale (%g m) that are not 0",
