@@ -22,8 +22,9 @@ class Zernike;
 int vqImageCmd(ClientData clientData, Tcl_Interp* interp, int argc, const char* argv[]);
 
 // Most sub-samples per pupil-grid pixel in each direction.  The mapping costs o^2 reads per
-// pixel: at the largest radius (1024) one signal takes about 2 s + 0.36 s o^2 on a current core,
-// so 4 keeps a measurement under ten seconds; larger values only hang the telescope loop.
+// pixel: at the largest radius (1024), on one core, computeSignal takes about 0.1 s + 0.08 s o^2
+// and the rest of a measurement about 1.4 s, so 4 keeps one measurement within a few seconds
+// (2.7 s; 6 would take 4.4 s, 8 near 7 s) and larger values only slow the telescope loop.
 constexpr int kMaxOverSample = 4;
 
 class VqImage : public KelArray {

@@ -234,8 +234,9 @@ static int overSample(Tcl_Interp* interp, KelTclObject* obj, int argc, const cha
     if (int st = front.parse(im->getOverSample(), &n); st != ToSet) return st;
     int st = 0;
     if (n > kMaxOverSample) {
-        std::string msg = std::string("at most ") + std::to_string(kMaxOverSample) +
-                          " sub-samples per pixel (more would make one measurement take minutes), got " + argv[2];
+        const std::string most = std::to_string(kMaxOverSample);
+        const std::string msg = "at most " + most + " sub-samples per pixel (a measurement at the largest radius "
+                                "takes a few seconds with " + most + " and grows with their square), got " + argv[2];
         return im->setErrMsg(interp, "overSample", msg.c_str());
     }
     return im->checkNumericalError(interp, &st, "overSample", "bad scale", im->setOverSample(n));
