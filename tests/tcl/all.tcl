@@ -5,9 +5,22 @@
 #   mirvexsh all.tcl ?tcltest options?   (-file NAME.test runs one file: one CTest entry each)
 # Environment: VQ_LIBRARY (libvq), TESSELTEST_LIBRARY (the test extension), FITSGEN (the
 # fixture writer), MAKE_DEFOCUSED_PAIR (the defocused-image generator, for the end-to-end
-# tests), MIRVEXWISH (the windowing shell, for the shell tests).
+# tests), MIRVEXWISH (the windowing shell, for the shell tests).  Each one not set is taken from
+# the build folder of the mirvexsh running this file (build/shells/mirvexsh: build/), so
+# `build/shells/mirvexsh tests/tcl/all.tcl` runs them all.
 package require tcltest 2.5
 namespace import ::tcltest::*
+
+set build [file dirname [file dirname [file normalize [info nameofexecutable]]]]
+foreach {name path} {
+    VQ_LIBRARY          sensor/libvq.so
+    TESSELTEST_LIBRARY  tests/tcl/libtesseltest.so
+    FITSGEN             tests/tcl/fitsgen
+    MAKE_DEFOCUSED_PAIR tools/make_defocused_pair
+    MIRVEXWISH          shells/mirvexwish
+} {
+    if {![info exists env($name)]} { set env($name) [file join $build $path] }
+}
 
 set tmp [exec mktemp -d]
 set wrapper [file join $tmp mirvexsh-2to1]
