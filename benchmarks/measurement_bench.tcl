@@ -24,6 +24,9 @@ lassign $argv lib generator radii
 if {$lib eq ""} { set lib $env(VQ_LIBRARY) }
 if {$generator eq ""} { set generator $env(MAKE_DEFOCUSED_PAIR) }
 if {$radii eq ""} { set radii {50 64} }
+# Both may be relative to where the shell started, and the run changes folder below.
+set lib [file normalize $lib]
+set generator [file normalize $generator]
 load $lib Vq
 
 set dir [exec mktemp -d]
