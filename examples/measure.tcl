@@ -37,7 +37,8 @@
 # Z6 = sqrt(6) r^2 cos 2t, ...), x along image rows, t = atan2(column, row).
 #
 # Sourced by another script (the end-to-end tests do that), the file only defines the namespace
-# measure: measure::setup, measure::step, measure::writeMaps, measure::coefficients.
+# measure: measure::setup, measure::findPupil, measure::centerNear, measure::step,
+# measure::writeMaps, measure::coefficients.
 
 namespace eval measure {
     variable defaults {
@@ -71,21 +72,14 @@ proc measure::setup {sensor intra extra config} {
         }
     }
 
-    # The centre search finds the threshold between background and pupil by itself (`center s`)
-    # and takes the centroid of everything above it.  When the radius it finds is far from the
-    # one the focus position gives, |F - zero| |scale| / (2 pixel fratio), the threshold is taken
-    # instead from that radius (`center R`: the R pi R brightest pixels, less the obscured part),
-    # which is steadier on noisy images but leans towards bright parts of non-uniform ones.
+    # The radius the focus position gives, |F - zero| |scale| / (2 pixel fratio), less the
+    # obscured part.
     set found {}
     foreach img [list $sensor:intra $sensor:extra] {
         set l [expr {([$img defocus] - [dict get $c -zero]) * [dict get $c -scale]}]
         set r [expr {abs($l) / (2.0 * [dict get $c -pixel] * [dict get $c -fratio])}]
         set e [dict get $c -obscuration]
-        set expected [expr {$r * sqrt(1.0 - $e * $e)}]
-        if {[catch {$img center s} text] || abs([lindex $text 5] / $expected - 1.0) > 0.25} {
-            set text [$img center $expected]
-        }
-        lappend found [list [lindex $text 1] [lindex $text 3] [lindex $text 5]]
+        lappend found [findPupil $img [expr {$r * sqrt(1.0 - $e * $e)}]]
     }
     # The sensor maps pupil-grid point p (radius R) to the image at centre + (p - d) it for a
     # plain image and centre - (p - d) it for a mirrored one, d being the displacement the
@@ -115,6 +109,34 @@ proc measure::setup {sensor intra extra config} {
     $sensor setVqImage 2 $sensor:extra
     $sensor propagateConfig
     return $found
+}
+
+# measure::findPupil IMG EXPECTED -- the pupil of image IMG as {row column radius}, EXPECTED being
+# the radius its focus position gives (pixels).  The centre search finds the threshold between
+# background and pupil by itself (`center s`) and takes the centroid of everything above it.
+# When that fails, or finds a radius more than 25% from EXPECTED (a faint or noisy image), the
+# threshold is taken from a radius instead (measure::centerNear).
+proc measure::findPupil {img expected} {
+    if {[catch {$img center s} text] || abs([lindex $text 5] / $expected - 1.0) > 0.25} {
+        set text [centerNear $img $expected]
+    }
+    list [lindex $text 1] [lindex $text 3] [lindex $text 5]
+}
+
+# measure::centerNear IMG EXPECTED -- `center R` for a pupil of about EXPECTED pixels: the
+# threshold above which the R pi R brightest pixels lie.  The smaller R, the more the centroid
+# leans towards the bright parts of a non-uniform pupil (coma moves it by pixels), so R starts at
+# EXPECTED.  But with R above the pupil's own radius, which aberrations make a few per cent
+# smaller or larger, those pixels reach into the background; on a clean image the threshold then
+# falls into the background's noise and the search takes the whole frame.  So while the radius
+# found exceeds R by more than 10%, R steps down by 5% of EXPECTED, to 0.8 EXPECTED at most.
+proc measure::centerNear {img expected} {
+    foreach share {1.0 0.95 0.9 0.85 0.8} {
+        set R [expr {$share * $expected}]
+        set text [$img center $R]
+        if {[lindex $text 5] <= 1.1 * $R} break
+    }
+    return $text
 }
 
 # measure::coefficients TEXT -- the sensor's coefficient text as a list of doubles, term 1 first.
