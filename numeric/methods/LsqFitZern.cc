@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <tcl.h>
 
+#include "methods/EventHandOff.h"
 #include "methods/Zernike.h"
 #include "methods/svd.h"
 
@@ -16,7 +16,7 @@ LsqFitZern::LsqFitZern(const Zernike* basis, float rIn, float rOut, int n)
     if (nterms > basis->count) status = 1;
     const int hw = half_width;
     for (int dr = -hw; dr <= hw; dr++) {
-        if ((dr & 7) == 0) Tcl_DoOneEvent(-1);
+        if ((dr & 7) == 0) handOffEvent();
         for (int dc = -hw; dc <= hw; dc++) {
             float d2 = float(dr * dr) + float(dc * dc);
             if (r_inner_sq <= d2 && d2 <= r_outer_sq) npix++;
@@ -54,7 +54,7 @@ LsqFitZern::LsqFitZern(const Zernike* basis, float rIn, float rOut, int n)
     // event before each: as many hand-offs as one per term, spread as evenly over the work.
     float** d = design->arrayData();
     for (int band = 0; band < nterms; band++) {
-        Tcl_DoOneEvent(-1);
+        handOffEvent();
         const int k0 = int(long(npix) * band / nterms) + 1, k1 = int(long(npix) * (band + 1) / nterms);
         basis->evalZernTerms(nterms, k1 - k0 + 1, pr + k0, pt + k0, d + k0);
     }

@@ -11,10 +11,10 @@
 // Nothing more is printed; the owned objects are usable only with status 0.  More terms
 // than pixels end the process in the decomposition (svd.h).
 //
-// The constructor hands pending events to Tcl (Tcl_DoOneEvent(-1), never waits) before each row
-// of the pixel count whose offset is a multiple of 8, before building each term's column, and
-// inside the decomposition; a handler must not use the fitter under construction.  getFit hands
-// no events.
+// The constructor hands pending events to Tcl (handOffEvent, EventHandOff.h: Tcl_DoOneEvent(-1),
+// never waits; safe in a host that has not started Tcl) before each row of the pixel count whose
+// offset is a multiple of 8, before building each term's column, and inside the decomposition; a
+// handler must not use the fitter under construction.  getFit hands no events.
 #pragma once
 #include "arrays/ArrayT.h"
 #include "vectors/VectorT.h"

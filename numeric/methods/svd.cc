@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <tcl.h>
 #include <vector>
 
 #include "arrays/ArrayT.h"
+#include "methods/EventHandOff.h"
 #include "vectors/KelClones.h"
 #include "vectors/VecBase.h"
 #include "vectors/VectorT.h"
@@ -570,7 +570,7 @@ void diagonalise(int n, T* w, T* rv1, T** v, T anorm, std::vector<Rotation<T>>& 
 {
     for (int k = n; k >= 1; k--) {
         for (int sweep = 1; sweep <= kMaxSweeps; sweep++) {
-            Tcl_DoOneEvent(-1);
+            handOffEvent();
             bool cancel = true;
             int l, nm = 0;
             for (l = k; l >= 1; l--) {
@@ -706,7 +706,7 @@ void svdcmp_temp(T** a, int m, int n, T* w, T** v)
 
     const T anorm = bidiagonalise(a, m, n, w, rv1, sum, col);
     accumulateRight(a, n, v, rv1, sum);
-    Tcl_DoOneEvent(-1);
+    handOffEvent();
     accumulateLeft(a, m, n, w, sum, next);
     std::vector<Rotation<T>> rot;
     diagonalise(n, w, rv1, v, anorm, rot);

@@ -9,8 +9,10 @@
 //       converged), v[1..n][1..n] the orthogonal V.  m < n prints "svd: Expected array A to be
 //       padded with zero rows" on stderr and exits -1.  A value that has not converged after 48
 //       QR sweeps is left as the last sweep made it, without a message.  Hands one pending event
-//       to Tcl (Tcl_DoOneEvent(-1), never waits) after accumulating V and at the start of every
-//       sweep: a handler must not touch a, w or v.
+//       to Tcl (handOffEvent, EventHandOff.h: Tcl_DoOneEvent(-1), never waits; safe in a host
+//       that has not started Tcl) after accumulating V and at the start of every sweep: a
+//       handler must not touch a, w or v.  So do svd and its callers (the Zernike fitter,
+//       libmatrix++'s invert).
 //   svbksb_temp(u, w, v, m, n, b, x)   x[1..n] = V diag(1/w) U^T b[1..m]; singular values that are
 //       exactly 0 are skipped (zero the small ones beforehand to ignore them).
 //   arrange_in_eigen_order_temp(u, w, v, m, n)   sorts w[1..n] descending (equal values keep their

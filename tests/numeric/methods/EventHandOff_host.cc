@@ -1,0 +1,169 @@
+// EventHandOff_host.cc -- a host program that has not started Tcl.  Everything that hands events
+// to Tcl (libmatrix++'s invert, libkel++'s svd and GetPsuedoInverse, the Zernike fitter) runs
+// first with Tcl not started, then again after Tcl_FindExecutable, and must give the same bits.
+// It has a main of its own, as kel_test's starts Tcl first; and since Tcl starts once per
+// process, each test runs in a process of its own (ctest runs them so; a test that finds Tcl
+// started skips).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tcl.h>
+#include <thread>
+#include <vector>
+
+#include "NMatT.h"
+#include "arrays/ArrayT.h"
+#include "methods/LsqFitZern.h"
+#include "methods/Zernike.h"
+#include "methods/svd.h"
+#include "vectors/VectorT.h"
+
+namespace {
+
+const char* argv0 = nullptr;
+bool tclStarted = false;
+
+void startTcl()
+{
+    Tcl_FindExecutable(argv0);
+    tclStarted = true;
+}
+
+// One result as its bytes, named for the failure message.
+struct Part {
+    std::string what;
+    std::vector<unsigned char> bytes;
+};
+
+template <class T> void append(Part& p, const T* first, int n)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(first);
+    p.bytes.insert(p.bytes.end(), b, b + sizeof(T) * size_t(n));
+}
+
+template <class T> Part partOf(const char* what, const Array<T>& a)
+{
+    Part p{what, {}};
+    for (int i = a.rowLow(); i <= a.rowHigh(); i++)
+        append(p, a.arrayData()[i] + a.colLow(), a.colHigh() - a.colLow() + 1);
+    return p;
+}
+
+template <class T> Part partOf(const char* what, const Vector<T>& v)
+{
+    Part p{what, {}};
+    append(p, v.vectorData() + v.lbound(), v.ubound() - v.lbound() + 1);
+    return p;
+}
+
+template <class T, int N> Part partOf(const char* what, const NMat<T, N>& m)
+{
+    Part p{what, {}};
+    for (int i = 1; i <= N; i++) append(p, m.dataAddress()[i] + 1, N);
+    return p;
+}
+
+// a . r against the identity, within tol.
+template <class T, int N> void expectInverse(NMat<T, N>& a, NMat<T, N>& r, double tol)
+{
+    NMat<T, N> p;
+    dot(p, a, r);
+    for (int i = 1; i <= N; i++)
+        for (int j = 1; j <= N; j++)
+            EXPECT_NEAR(double(p.get(i, j)), i == j ? 1.0 : 0.0, tol) << "element " << i << "," << j;
+}
+
+// Every computation that hands events, on fixed inputs.
+std::vector<Part> computeAll()
+{
+    std::vector<Part> parts;
+
+    NMat<double, 3> a3, r3;
+    const double e3[3][3] = {{4, 1, 2}, {1, 3, 0}, {2, 0, 5}};
+    for (int i = 1; i <= 3; i++)
+        for (int j = 1; j <= 3; j++) a3.set(i, j, e3[i - 1][j - 1]);
+    invert(r3, a3);
+    expectInverse(a3, r3, 1e-12);
+    parts.push_back(partOf("invert NMat<double, 3>", r3));
+
+    NMat<float, 4> a4, r4;
+    for (int i = 1; i <= 4; i++)
+        for (int j = 1; j <= 4; j++) a4.set(i, j, i == j ? 5.0f : float(i - j) / 4.0f);
+    invert(r4, a4);
+    expectInverse(a4, r4, 1e-5);
+    parts.push_back(partOf("invert NMat<float, 4>", r4));
+
+    const int m = 7, n = 4;
+    Array<double> u(1, m, 1, n), v(1, n, 1, n), inv(1, n, 1, m);
+    Vector<double> w(1, n), iw(1, n);
+    Array<float> uf(1, m, 1, n), vf(1, n, 1, n);
+    Vector<float> wf(1, n);
+    for (int i = 1; i <= m; i++)
+        for (int j = 1; j <= n; j++) {
+            u.set(i, j, std::sin(3.0 * i + 7.0 * j));
+            uf.set(i, j, float(std::cos(5.0 * i - 2.0 * j)));
+        }
+    svd(u, w, v);
+    GetPsuedoInverse(u, w, v, m, n, iw, inv, 1e-6);
+    svd(uf, wf, vf);
+    for (const Part& p : {partOf("svd double u", u), partOf("svd double w", w), partOf("svd double v", v),
+                          partOf("GetPsuedoInverse iw", iw), partOf("GetPsuedoInverse inv", inv),
+                          partOf("svd float u", uf), partOf("svd float w", wf), partOf("svd float v", vf)})
+        parts.push_back(p);
+
+    Zernike basis(10);
+    LsqFitZern fit(&basis, 0.0f, 3.0f, 6);
+    EXPECT_EQ(fit.status, 0);
+    Array<float> image(-4, 4, -4, 4);
+    for (int r = -4; r <= 4; r++)
+        for (int c = -4; c <= 4; c++) image.set(r, c, float(1 + r * r - 2 * c + r * c));
+    Vector<float> coef(1, 6);
+    EXPECT_EQ(fit.getFit(image, 0, 0, &coef), 0);
+    for (const Part& p : {partOf("LsqFitZern design", *fit.design), partOf("LsqFitZern w", *fit.w),
+                          partOf("LsqFitZern v", *fit.v), partOf("LsqFitZern fit", coef)})
+        parts.push_back(p);
+    return parts;
+}
+
+void expectSameBits(const std::vector<Part>& before, const std::vector<Part>& after)
+{
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t k = 0; k < before.size(); k++) {
+        SCOPED_TRACE(before[k].what);
+        EXPECT_FALSE(before[k].bytes.empty());
+        EXPECT_EQ(before[k].bytes, after[k].bytes);
+    }
+}
+
+TEST(TclNotStarted, ResultsMatchThoseAfterTclStarts)
+{
+    if (tclStarted) GTEST_SKIP() << "Tcl already started in this process";
+    std::vector<Part> before = computeAll();
+    startTcl();
+    expectSameBits(before, computeAll());
+}
+
+// A host whose first computation runs in a thread other than the main one.  Like any thread
+// that has used Tcl, it frees Tcl's data for the thread before it ends.
+TEST(TclNotStarted, FirstHandOffInAnotherThread)
+{
+    if (tclStarted) GTEST_SKIP() << "Tcl already started in this process";
+    std::vector<Part> before;
+    std::thread worker([&] {
+        before = computeAll();
+        Tcl_FinalizeThread();
+    });
+    worker.join();
+    startTcl();
+    expectSameBits(before, computeAll());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    argv0 = argv[0];
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
