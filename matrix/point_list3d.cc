@@ -1,14 +1,32 @@
 // point_list3d.cc -- PointList3D (see point_list3d.h).
 #include "point_list3d.h"
 
-#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
-PointList3D::PointList3D(int n_) : n(std::max(n_, 0)), pts(new HVec4<float>[std::max(n_, 0) + 1]) {}
+namespace {
 
-PointList3D::PointList3D(const PointList3D& o) : n(o.n), pts(new HVec4<float>[o.n + 1])
+// The block pts[0..n] for a list of n points; n becomes 0 (one spare point, pts[0]) when it is
+// negative, when it is INT_MAX (the loops run i up to n, so i++ would overflow) or when the
+// block cannot be had.  Null only if not even that one point can be had, and pts is never read
+// in an empty list.
+HVec4<float>* allocatePoints(int& n)
+{
+    if (n < 0 || n == INT_MAX) n = 0;
+    if (HVec4<float>* p = new (std::nothrow) HVec4<float>[std::size_t(n) + 1]) return p;
+    n = 0;
+    return new (std::nothrow) HVec4<float>[1];
+}
+
+}  // namespace
+
+PointList3D::PointList3D(int n_) : n(n_), pts(allocatePoints(n)) {}
+
+PointList3D::PointList3D(const PointList3D& o) : n(o.n), pts(allocatePoints(n))
 {
     for (int i = 1; i <= n; i++) assign(pts[i], o.pts[i]);
 }

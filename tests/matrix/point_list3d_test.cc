@@ -1,8 +1,13 @@
-// point_list3d_test.cc -- PointList3D: access, the trace of set, copies and transforms.
+// point_list3d_test.cc -- PointList3D: access, the trace of set, copies and transforms, and
+// counts too large to hold.
+#include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "matrix_support.h"
+#include "support/memory_limit_support.h"
 
 using F4 = HVec4<float>;
 
@@ -17,6 +22,51 @@ TEST(PointList3D, NewListsHoldTheOrigin)
     EXPECT_EQ(none.n, 0);
     none.get(1, out);
     EXPECT_VEC(out, 0, 0, 0, 0, 1);
+}
+
+// A list that claims n points without holding them, so that copying it asks for n + 1; its
+// points are never read, since the copy comes out empty.
+struct Claimed {
+    PointList3D list{0};
+    explicit Claimed(int n) { list.n = n; }
+    ~Claimed() { list.n = 0; }
+};
+
+TEST(PointList3D, CountsWhoseNextIntOverflowsGiveAnEmptyList)
+{
+    PointList3D big(INT_MAX);   // i <= n could never end
+    EXPECT_EQ(big.n, 0);
+    ASSERT_NE(big.pts, nullptr);
+    F4 out(5, 5, 5, 5);
+    big.get(1, out);
+    EXPECT_VEC(out, 0, 0, 0, 0, 1);
+
+    Claimed claimed(INT_MAX);
+    PointList3D copy(claimed.list);
+    EXPECT_EQ(copy.n, 0);
+    EXPECT_NE(copy.pts, nullptr);
+}
+
+// Under an address-space limit, in a child: 2^31 - 1 points (tens of GB) cannot be had.
+int unallocatableCounts()
+{
+    if (!limitAddressSpace(64L << 20)) {
+        std::fputs("setrlimit failed\n", stderr);
+        return 2;
+    }
+    PointList3D big(INT_MAX - 1);
+    Claimed claimed(INT_MAX - 1);
+    PointList3D copy(claimed.list);
+    PointList3D small(2);   // memory is still to be had
+    std::fprintf(stderr, "n %d %d %d, pts %d %d\n", big.n, copy.n, small.n, big.pts != nullptr,
+                 copy.pts != nullptr);
+    return 0;
+}
+
+TEST(PointList3DDeathTest, CountsThatCannotBeAllocatedGiveAnEmptyList)
+{
+    if (!kMemoryLimitWorks) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+    EXPECT_EXIT(std::exit(unallocatableCounts()), testing::ExitedWithCode(0), "^n 0 0 2, pts 1 1\n$");
 }
 
 TEST(PointList3D, SetTracesAndStoresThePoint)
