@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +151,32 @@ static const char* writeBeside(const char* path, const char* bytes, size_t n)
     return nullptr;
 }
 
+// The memory file CFITSIO builds a FITS file in.  CFITSIO reads parts of it that it has not yet
+// written (before it writes a header's END card it looks whether one is there already), so every
+// byte it is handed is zero until written, at first and after each growth.  Its realloc is told
+// only the new size, so each block keeps its own size just before the bytes CFITSIO sees.
+static const size_t memHead = alignof(std::max_align_t);   // keeps those bytes aligned as malloc's
+static_assert(memHead >= sizeof(size_t), "the block size must fit before the bytes");
+
+// realloc for CFITSIO (also the first allocation, from null): the added bytes are zero.
+static void* memGrow(void* bytes, size_t size)
+{
+    char* block = bytes ? static_cast<char*>(bytes) - memHead : nullptr;
+    size_t had = 0;
+    if (block) std::memcpy(&had, block, sizeof had);
+    if (size > SIZE_MAX - memHead) return nullptr;
+    block = static_cast<char*>(std::realloc(block, memHead + size));
+    if (!block) return nullptr;
+    if (size > had) std::memset(block + memHead + had, 0, size - had);
+    std::memcpy(block, &size, sizeof size);
+    return block + memHead;
+}
+
+static void memFree(void* bytes)
+{
+    if (bytes) std::free(static_cast<char*>(bytes) - memHead);
+}
+
 int fitsWriteImage(const char* path, const KelArrayData& data, const FitsHeader& header, std::string& why)
 {
     if (!path || !*path) {
@@ -174,7 +202,7 @@ int fitsWriteImage(const char* path, const KelArrayData& data, const FitsHeader&
     // over path once complete, so path is either replaced whole or left alone, and nothing else
     // stays behind.
     size_t size = 2880;
-    void* buffer = std::malloc(size);
+    void* buffer = memGrow(nullptr, size);
     if (!buffer) {
         why = fitsReason(path, 0, "not enough memory to build the file");
         return 1;
@@ -182,7 +210,7 @@ int fitsWriteImage(const char* path, const KelArrayData& data, const FitsHeader&
     fitsfile* f = nullptr;
     int status = 0;
     long naxes[2] = {data.generic->colCount(), data.generic->rowCount()};
-    fits_create_memfile(&f, &buffer, &size, 2880, std::realloc, &status);
+    fits_create_memfile(&f, &buffer, &size, 2880, memGrow, &status);
     fits_create_img(f, bitpix, 2, naxes, &status);
     for (const FitsHeader::Card& c : header.getCards()) {
         if (status) break;
@@ -206,12 +234,12 @@ int fitsWriteImage(const char* path, const KelArrayData& data, const FitsHeader&
     if (status == 0) status = closeStatus;
     if (status == 0 && size_t(end) > size) status = MEMORY_ALLOCATION;
     if (status) {
-        std::free(buffer);
+        memFree(buffer);
         why = fitsReason(path, status, nullptr);
         return 1;
     }
     const char* reason = writeBeside(path, static_cast<const char*>(buffer), size_t(end));
-    std::free(buffer);
+    memFree(buffer);
     if (reason) {
         why = fitsReason(path, 0, reason);
         return 1;

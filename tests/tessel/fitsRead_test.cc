@@ -127,4 +127,30 @@ TEST_F(FitsReadTest, AWriteReplacesTheTargetWhole)
     EXPECT_EQ(back.status(0), 0) << back.statusText();
 }
 
+// The file is built in memory that grows a block at a time; one of two header blocks (60 cards)
+// and five data blocks (50 x 30 doubles) reads back whole.  The CTest entry
+// tessel_fits_writes_under_valgrind runs this and the other writes under memcheck: CFITSIO must
+// never read bytes of its memory file that nobody wrote, in the first block or a grown one.
+TEST_F(FitsReadTest, AFileOfManyBlocksReadsBackWhole)
+{
+    KelArray a(interp, "a", VarDouble, 1, 50, 1, 30);
+    for (int i = 1; i <= 50; ++i)
+        for (int j = 1; j <= 30; ++j) a.getArray()->setpixel(i, j, i * 1000.0 + j + 0.25);
+    for (int k = 1; k <= 60; ++k) {
+        std::string key = "CARD" + std::to_string(k);
+        a.getFitsHeader().addCard(key.c_str(), std::to_string(k).c_str(), "");
+    }
+    std::string p = tmp.file("big.fits");
+    std::string script = "a writeFits {" + p + "}";
+    ASSERT_EQ(Tcl_Eval(interp, script.c_str()), TCL_OK) << Tcl_GetStringResult(interp);
+    EXPECT_EQ(fileSize(p), 7 * 2880);
+    KelArray back(interp, "back", p.c_str());
+    ASSERT_EQ(back.status(0), 0) << back.statusText();
+    EXPECT_TRUE(back.getArray()->similar(*a.getArray()));
+    for (int i = 1; i <= 50; ++i)
+        for (int j = 1; j <= 30; ++j) ASSERT_EQ(back.getArray()->get_d(i, j), i * 1000.0 + j + 0.25) << i << " " << j;
+    EXPECT_EQ(back.getFitsHeader().getDoubleValue("CARD1"), 1.0);
+    EXPECT_EQ(back.getFitsHeader().getDoubleValue("CARD60"), 60.0);
+}
+
 }  // namespace
