@@ -54,6 +54,7 @@ public:
     void assign(const Array<int>& src);
     void assign(float v);                  // every element; min, max and transform untouched
     void assign(const KelRGBImage&) {}     // nothing
+    using Array<float>::assign;            // assign(double) stays callable; it fills as assign(float)
 
     // *x = rowLo + fx * N1, *y = colLo + fy * N2; *value = the element at the rounded position,
     // 0 outside.  The last argument is not read.

@@ -40,6 +40,10 @@ public:
     void write_pnm(const char* file);
     int write_ps(const char* file);
     void write_eps(std::ofstream& os);   // the drawing body alone
+    // KelImage's writers with a depth stay callable: their base bodies, as through KelImage.
+    using KelImage::write_pnm;
+    using KelImage::write_ps;
+    using KelImage::write_eps;
 
 private:
     void setChannel(unsigned char RGB::*channel, int verbose, const Array<float>& src, float gamma,

@@ -113,6 +113,7 @@ public:
     // Element-wise median of the congruent vectors list[lo..hi]; mode 0 lower middle, 1 upper
     // middle, else the mean of the middle pair for an even count.  Faults set err 1.
     Vector<T>& median(Vector<T>** list, int lo, int hi, int mode);
+    using VecBase::median;       // the untyped median(list, n) stays visible beside these
     void min_max(T& min, T& max) const;
 
     // One-dimensional transforms in place, over from..to, through libfft; unscaled.  float and
