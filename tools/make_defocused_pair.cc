@@ -222,8 +222,9 @@ public:
             double gx, gy, nx = 0.0, ny = 0.0;
             gradient(p[0], p[1], &gx, &gy);
             for (const auto& [j, c] : zern) {
+                const auto term = j;   // a lambda may capture a structured binding only from C++20
                 auto at = [&](double x, double y) {
-                    return double(basis.evalZern(j, float(std::hypot(x, y)), float(std::atan2(y, x))));
+                    return double(basis.evalZern(term, float(std::hypot(x, y)), float(std::atan2(y, x))));
                 };
                 nx += c * (at(p[0] + h, p[1]) - at(p[0] - h, p[1])) / (2 * h);
                 ny += c * (at(p[0], p[1] + h) - at(p[0], p[1] - h)) / (2 * h);
