@@ -5,20 +5,29 @@
 
 namespace {
 
-// Tcl 8.6 exports no test of whether its subsystems are up, and before they are, even reading the
-// executable name crashes.  Its first interpreter brings them up; a second Tcl_FindExecutable
-// would too, but would replace the name the host gave.
-bool startTclSubsystems()
+// Whether this thread has its own part of Tcl up: its notifier registered, which keeps Tcl's
+// notifier running for it however other threads come and go.
+thread_local bool threadStarted = false;
+
+void forgetThreadStart(ClientData) { threadStarted = false; }
+
+// Tcl 8.6 exports no test of whether its subsystems are up, nor a call that registers a thread
+// with the notifier alone, and before the subsystems are up even reading the executable name
+// crashes.  Creating an interpreter does both, in the calling thread, and is harmless where
+// something has done them already; Tcl_FindExecutable would too, but would replace the name the
+// host gave.  Tcl_FinalizeThread unregisters the thread and runs the exit handler, so a thread
+// that computes again after finalizing starts again.
+void startTclInThread()
 {
     Tcl_DeleteInterp(Tcl_CreateInterp());
-    return true;
+    Tcl_CreateThreadExitHandler(forgetThreadStart, nullptr);
+    threadStarted = true;
 }
 
 }  // namespace
 
 void handOffEvent()
 {
-    static const bool started = startTclSubsystems();   // once per process; C++ makes it thread-safe
-    (void)started;
+    if (!threadStarted) startTclInThread();
     Tcl_DoOneEvent(-1);
 }

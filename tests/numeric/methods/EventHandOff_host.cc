@@ -1,12 +1,20 @@
 // EventHandOff_host.cc -- a host program that has not started Tcl.  Everything that hands events
 // to Tcl (libmatrix++'s invert, libkel++'s svd and GetPsuedoInverse, the Zernike fitter) runs
-// first with Tcl not started, then again after Tcl_FindExecutable, and must give the same bits.
+// first with Tcl not started, then again after Tcl_FindExecutable, and must give the same bits;
+// and in threads of the host's own, which finalize their Tcl data while others still compute.
 // It has a main of its own, as kel_test's starts Tcl first; and since Tcl starts once per
 // process, each test runs in a process of its own (ctest runs them so; a test that finds Tcl
 // started skips).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <tcl.h>
 #include <thread>
@@ -62,6 +70,13 @@ template <class T, int N> Part partOf(const char* what, const NMat<T, N>& m)
     Part p{what, {}};
     for (int i = 1; i <= N; i++) append(p, m.dataAddress()[i] + 1, N);
     return p;
+}
+
+template <class T, int N> bool sameBits(const NMat<T, N>& a, const NMat<T, N>& b)
+{
+    for (int i = 1; i <= N; i++)
+        if (std::memcmp(a.dataAddress()[i] + 1, b.dataAddress()[i] + 1, sizeof(T) * N) != 0) return false;
+    return true;
 }
 
 // a . r against the identity, within tol.
@@ -157,6 +172,107 @@ TEST(TclNotStarted, FirstHandOffInAnotherThread)
     worker.join();
     startTcl();
     expectSameBits(before, computeAll());
+}
+
+// Ends the process with a message when its scope is not left within the given time: a hand-off
+// that hangs must fail the test, not stall the run until ctest's time-out.
+class Watchdog {
+public:
+    Watchdog(const char* what, int seconds)
+        : thread_([this, what, seconds] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+                  std::fprintf(stderr, "%s: still running after %d s\n", what, seconds);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;   // last: starts once the members above exist
+};
+
+void waitFor(const std::atomic<int>& stage, int value)
+{
+    while (stage.load() < value) std::this_thread::yield();
+}
+
+// Two threads of the host's own: A makes the first hand-off and finalizes its Tcl data (as a
+// thread that is done with such computations does) while B still hands off in a loop; once B
+// is through, A computes again after finalizing, and finalizes once more.  Several rounds, with
+// new threads, so that later rounds start after every thread so far has finalized.  Each
+// thread's results must be the bits the main thread gets afterwards.
+void finalizeWhileAnotherComputes(int rounds)
+{
+    Watchdog dog("finalizeWhileAnotherComputes", 60);
+    std::vector<std::vector<Part>> results;
+    for (int round = 0; round < rounds; round++) {
+        std::atomic<int> stage{0};
+        std::vector<Part> first, again, fromB;
+        bool bSteady = true;
+        std::thread a([&] {
+            first = computeAll();
+            stage = 1;
+            waitFor(stage, 2);
+            Tcl_FinalizeThread();
+            stage = 3;
+            waitFor(stage, 4);
+            again = computeAll();
+            Tcl_FinalizeThread();
+        });
+        std::thread b([&] {
+            waitFor(stage, 1);
+            NMat<double, 3> m, r, r0;
+            for (int i = 1; i <= 3; i++)
+                for (int j = 1; j <= 3; j++) m.set(i, j, i == j ? 4.0 : 1.0 / (i + j));
+            invert(r0, m);
+            // Keep handing off until A has finalized, and a while after.
+            for (int k = 0, after = 0; after < 200; k++) {
+                invert(r, m);
+                if (!sameBits(r, r0)) bSteady = false;
+                if (k == 100) stage = 2;
+                if (stage.load() == 3) after++;
+            }
+            stage = 4;
+            fromB = computeAll();
+            Tcl_FinalizeThread();
+        });
+        a.join();
+        b.join();
+        EXPECT_TRUE(bSteady) << "round " << round << ": B's inverses changed";
+        for (auto* r : {&first, &again, &fromB}) results.push_back(*r);
+    }
+    std::vector<Part> mainThread = computeAll();
+    for (size_t k = 0; k < results.size(); k++) {
+        SCOPED_TRACE("round " + std::to_string(k / 3) + ", result " + std::to_string(k % 3));
+        expectSameBits(mainThread, results[k]);
+    }
+}
+
+TEST(TclNotStarted, AThreadFinalizingLeavesAnotherAtWork)
+{
+    if (tclStarted) GTEST_SKIP() << "Tcl already started in this process";
+    finalizeWhileAnotherComputes(3);
+}
+
+// The same with Tcl started by the host's main thread first.
+TEST(TclStartedByHost, AThreadFinalizingLeavesAnotherAtWork)
+{
+    startTcl();
+    finalizeWhileAnotherComputes(3);
 }
 
 }  // namespace
