@@ -12,6 +12,7 @@ package require tcltest 2.5
 namespace import ::tcltest::*
 
 set build [file dirname [file dirname [file normalize [info nameofexecutable]]]]
+set missing {}
 foreach {name path} {
     VQ_LIBRARY          sensor/libvq.so
     TESSELTEST_LIBRARY  tests/tcl/libtesseltest.so
@@ -20,6 +21,14 @@ foreach {name path} {
     MIRVEXWISH          shells/mirvexwish
 } {
     if {![info exists env($name)]} { set env($name) [file join $build $path] }
+    if {![file exists $env($name)]} { lappend missing "$name: $env($name)" }
+}
+# A build of a few targets only (./scripts/run-example builds three) lacks the test helpers:
+# say so, instead of failing every file on its first line.
+if {[llength $missing]} {
+    puts stderr "all.tcl: no test run, missing:\n    [join $missing "\n    "]"
+    puts stderr "build every target first: cmake --build $build"
+    exit 1
 }
 
 set tmp [exec mktemp -d]
