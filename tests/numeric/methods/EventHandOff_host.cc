@@ -210,11 +210,30 @@ void waitFor(const std::atomic<int>& stage, int value)
     while (stage.load() < value) std::this_thread::yield();
 }
 
-// Two threads of the host's own: A makes the first hand-off and finalizes its Tcl data (as a
-// thread that is done with such computations does) while B still hands off in a loop; once B
-// is through, A computes again after finalizing, and finalizes once more.  Several rounds, with
-// new threads, so that later rounds start after every thread so far has finalized.  Each
-// thread's results must be the bits the main thread gets afterwards.
+// Inverts a fixed matrix again and again, each inverse handing off events: sets stage to start
+// after 100 inverses, and stops 200 inverses after stage has reached stop.  False if any inverse
+// differs in a bit from the first.
+bool invertAcross(std::atomic<int>& stage, int start, int stop)
+{
+    NMat<double, 3> m, r, r0;
+    for (int i = 1; i <= 3; i++)
+        for (int j = 1; j <= 3; j++) m.set(i, j, i == j ? 4.0 : 1.0 / (i + j));
+    invert(r0, m);
+    bool steady = true;
+    for (int k = 0, after = 0; after < 200; k++) {
+        invert(r, m);
+        if (!sameBits(r, r0)) steady = false;
+        if (k == 100) stage = start;
+        if (stage.load() >= stop) after++;
+    }
+    return steady;
+}
+
+// Two threads of the host's own, each finalizing its Tcl data (as a thread that is done with
+// such computations does) while the other still hands off in a loop.  A makes the first
+// hand-off and finalizes during B's loop; then A, computing again after finalizing, loops while
+// B finalizes.  Several rounds, with new threads, so that later rounds start after every thread
+// so far has finalized.  Each thread's results must be the bits the main thread gets afterwards.
 void finalizeWhileAnotherComputes(int rounds)
 {
     Watchdog dog("finalizeWhileAnotherComputes", 60);
@@ -222,36 +241,28 @@ void finalizeWhileAnotherComputes(int rounds)
     for (int round = 0; round < rounds; round++) {
         std::atomic<int> stage{0};
         std::vector<Part> first, again, fromB;
-        bool bSteady = true;
+        bool aSteady = true, bSteady = true;
         std::thread a([&] {
             first = computeAll();
             stage = 1;
             waitFor(stage, 2);
             Tcl_FinalizeThread();
             stage = 3;
-            waitFor(stage, 4);
+            aSteady = invertAcross(stage, 4, 5);
             again = computeAll();
             Tcl_FinalizeThread();
         });
         std::thread b([&] {
             waitFor(stage, 1);
-            NMat<double, 3> m, r, r0;
-            for (int i = 1; i <= 3; i++)
-                for (int j = 1; j <= 3; j++) m.set(i, j, i == j ? 4.0 : 1.0 / (i + j));
-            invert(r0, m);
-            // Keep handing off until A has finalized, and a while after.
-            for (int k = 0, after = 0; after < 200; k++) {
-                invert(r, m);
-                if (!sameBits(r, r0)) bSteady = false;
-                if (k == 100) stage = 2;
-                if (stage.load() == 3) after++;
-            }
-            stage = 4;
+            bSteady = invertAcross(stage, 2, 3);
             fromB = computeAll();
+            waitFor(stage, 4);
             Tcl_FinalizeThread();
+            stage = 5;
         });
         a.join();
         b.join();
+        EXPECT_TRUE(aSteady) << "round " << round << ": A's inverses changed";
         EXPECT_TRUE(bSteady) << "round " << round << ": B's inverses changed";
         for (auto* r : {&first, &again, &fromB}) results.push_back(*r);
     }
