@@ -12,8 +12,8 @@
 // process), with iw[j] = 1/w[j] where w[j] / max(w) >= 1e-5 and 0 otherwise: a singular matrix
 // gives its pseudo-inverse, the zero matrix gives 0; a is not changed.  The decomposition hands
 // one pending event at a time to Tcl (Tcl_DoOneEvent(-1), never waits) while it runs, so the
-// host links Tcl; it need not start Tcl first (libkel++ brings Tcl's subsystems up on its first
-// hand-off, methods/EventHandOff.h), and the result is the same either way.
+// host links Tcl; it need not start Tcl first (libkel++ brings Tcl up for each thread on that
+// thread's first hand-off, methods/EventHandOff.h), and the result is the same either way.
 // operator<< writes "{ { 1,0,0 },\n { 0,1,0 },\n { 0,0,1 } }\n" for the 3 x 3 identity.
 //
 // Instances: NMat<double, 3>, NMat<float, 4>.

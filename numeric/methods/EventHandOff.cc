@@ -6,8 +6,10 @@
 namespace {
 
 // Whether this thread has its own part of Tcl up: its notifier registered, which keeps Tcl's
-// notifier running for it however other threads come and go.
-thread_local bool threadStarted = false;
+// notifier running for it however other threads come and go.  Read on every hand-off, so it
+// sits in the static TLS block (one load, no __tls_get_addr call); libkel++ comes with the
+// host program, and a library loaded later still finds room for one byte there.
+__attribute__((tls_model("initial-exec"))) thread_local bool threadStarted = false;
 
 void forgetThreadStart(ClientData) { threadStarted = false; }
 
