@@ -1,10 +1,10 @@
 // EventHandOff_host.cc -- a host program that has not started Tcl.  Everything that hands events
 // to Tcl (libmatrix++'s invert, libkel++'s svd and GetPsuedoInverse, the Zernike fitter) runs
 // first with Tcl not started, then again after Tcl_FindExecutable, and must give the same bits;
-// and in threads of the host's own, which finalize their Tcl data while others still compute.
-// It has a main of its own, as kel_test's starts Tcl first; and since Tcl starts once per
-// process, each test runs in a process of its own (ctest runs them so; a test that finds Tcl
-// started skips).
+// and in threads of the host's own, which must each be known to Tcl's notifier however other
+// threads have come and gone.  It has a main of its own, as kel_test's starts Tcl first; and since
+// Tcl starts once per process, each test runs in a process of its own (ctest runs them so; a test
+// that finds Tcl started skips).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <tcl.h>
 #include <thread>
@@ -273,6 +274,9 @@ void finalizeWhileAnotherComputes(int rounds)
     }
 }
 
+// A stress test: the timing of the two threads varies from run to run, so it may catch a fault of
+// the hand-off in threads only some of the time.  ThreadKnownToTcl below checks the same in every
+// run.
 TEST(TclNotStarted, AThreadFinalizingLeavesAnotherAtWork)
 {
     if (tclStarted) GTEST_SKIP() << "Tcl already started in this process";
@@ -285,6 +289,85 @@ TEST(TclStartedByHost, AThreadFinalizingLeavesAnotherAtWork)
     startTcl();
     finalizeWhileAnotherComputes(3);
 }
+
+// A thread that has handed off is registered with Tcl's notifier: an event that another thread
+// queues to it is serviced by its next hand-offs, exactly once.  Tcl drops an event queued to a
+// thread it has not registered, so this tells, with no race, whether the hand-off registered it.
+enum class Thread {
+    NotTheFirst,    // another thread made the process's first hand-off and finalized before
+    ComputesAgain   // it made the process's first hand-off, finalized, and computes again
+};
+
+struct Case {
+    const char* name;
+    Thread thread;
+    bool hostStartsTcl;   // Tcl_FindExecutable in the main thread first
+};
+
+// Names the case in the test's listing (gtest would print its bytes).
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::atomic<int> servicedEvents{0};
+
+int countEvent(Tcl_Event*, int)
+{
+    servicedEvents++;
+    return 1;   // handled: Tcl frees the event
+}
+
+class ThreadKnownToTcl : public testing::TestWithParam<Case> {};
+
+TEST_P(ThreadKnownToTcl, ServicesAnEventQueuedToItOnce)
+{
+    const Case& c = GetParam();
+    if (c.hostStartsTcl)
+        startTcl();
+    else if (tclStarted)
+        GTEST_SKIP() << "Tcl already started in this process";
+    Watchdog dog("ThreadKnownToTcl", 60);
+    if (c.thread == Thread::NotTheFirst) {
+        std::thread first([] {
+            computeAll();
+            Tcl_FinalizeThread();
+        });
+        first.join();
+    }
+    std::atomic<int> stage{0};
+    Tcl_ThreadId id{};
+    int serviced = -1;
+    std::thread t([&] {
+        computeAll();
+        if (c.thread == Thread::ComputesAgain) {
+            Tcl_FinalizeThread();
+            computeAll();
+        }
+        id = Tcl_GetCurrentThread();
+        stage = 1;
+        waitFor(stage, 2);
+        computeAll();
+        serviced = servicedEvents.load();
+        Tcl_FinalizeThread();
+    });
+    waitFor(stage, 1);
+    Tcl_Event* ev = reinterpret_cast<Tcl_Event*>(Tcl_Alloc(sizeof(Tcl_Event)));
+    ev->proc = countEvent;
+    ev->nextPtr = nullptr;
+    Tcl_ThreadQueueEvent(id, ev, TCL_QUEUE_TAIL);
+    Tcl_ThreadAlert(id);
+    stage = 2;
+    t.join();
+    EXPECT_EQ(serviced, 1) << "events serviced by the thread's hand-offs";
+}
+
+const Case threadCases[] = {
+    {"NotTheFirst_TclNotStarted", Thread::NotTheFirst, false},
+    {"NotTheFirst_TclStartedByHost", Thread::NotTheFirst, true},
+    {"ComputesAgain_TclNotStarted", Thread::ComputesAgain, false},
+    {"ComputesAgain_TclStartedByHost", Thread::ComputesAgain, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadKnownToTcl, testing::ValuesIn(threadCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
