@@ -9,7 +9,8 @@
 //   ifft(a, n)     its inverse, taking the centred order.
 // Sign: the forward transforms share FFTW's convention, F(k) = sum x(j) exp(-2 pi i jk/n).
 // Normalisation: forward is unscaled, the inverses divide by n, so forward then inverse is the
-// identity.  Plans are made once per size and direction and reused (single-threaded use only).
+// identity.  Plans are made once per size and direction and reused; plans and working storage are
+// the process's, so one thread at a time may transform (threads may take turns).
 // n < 1, or working storage that cannot be allocated, leaves a unchanged.
 // Cmplx<float> is libkel++'s complex element (vectors/KelMath.h): only declared here, so this
 // layer stands below the numeric library, and taken as n (re, im) pairs of floats in a row, the
