@@ -10,15 +10,15 @@
 // top of Tcl_DoOneEvent.  With no event pending, nothing runs, so a host that never queues
 // events gets the same results whether or not it started Tcl.
 // Threads: any number may hand off at once.  The FFT layer (so the transforms and the Poisson
-// solver) and krand, though, keep one state for the process and serve one thread at a time;
-// threads may take turns.  As with any use of Tcl, a thread that has
-// handed off keeps Tcl's data for it until it calls Tcl_FinalizeThread; that disturbs no other
-// thread (each is registered on its own, so Tcl's notifier runs until the last one finalizes),
-// and a thread that computes again afterwards starts again on its next call.  A thread that ends
-// without finalizing leaves about 140 kB of Tcl's data, and a later thread given the same thread
-// id is never registered with Tcl's notifier: events queued to it are dropped (nothing hangs or
-// crashes).  The finalize runs an exit handler in libkel++, which is linked to stay mapped once
-// loaded, so a thread may finalize after a host has closed the library with dlclose.
+// solver) and krand, though, keep one state for the process and serve one thread at a time; threads
+// may take turns.  As with any use of Tcl, a thread that has handed off keeps Tcl's data for it
+// until it calls Tcl_FinalizeThread; that disturbs no other thread (each is registered on its own,
+// so Tcl's notifier runs until the last one finalizes), and a thread that computes again afterwards
+// starts again on its next call.  A thread that ends without finalizing leaves about 140 kB of
+// Tcl's data, and a later thread given the same thread id is never registered with Tcl's notifier:
+// events queued to it are dropped (nothing hangs or crashes).  The finalize runs an exit handler in
+// libkel++, which is linked to stay mapped once loaded, so a thread may finalize after a host has
+// closed the library with dlclose.
 #pragma once
 
 void handOffEvent();
