@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -214,7 +215,7 @@ TEST(NotifierAlert, EventFromAnotherThreadWakesTheWait)
 }
 
 static Tcl_AsyncHandler asyncToken;
-static int asyncRuns = 0;
+static int asyncRuns;   // since the case began
 
 static int asyncProc(ClientData, Tcl_Interp*, int code)
 {
@@ -231,6 +232,7 @@ TEST(NotifierAlert, SignalHandledOnAnotherThreadWakesTheWait)
 {
     // The signal is blocked here and taken by a helper thread, so the wait is not interrupted:
     // only the alert that Tcl_AsyncMark sends from the handler can end it.
+    asyncRuns = 0;
     asyncToken = Tcl_AsyncCreate(asyncProc, nullptr);
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
@@ -295,7 +297,13 @@ TEST(NotifierFork, ChildAndParentNoLongerWakeEachOther)
 
 int main(int argc, char** argv)
 {
-    mirvexNotifierInstall();   // before Tcl starts, as in the shells
+    // The project's notifier is under test, whatever the user's environment asks of the shells;
+    // installed before Tcl starts, as in the shells.
+    unsetenv(MIRVEX_TCL_NOTIFIER_ENV);
+    if (mirvexNotifierInstall() != 1) {
+        std::fprintf(stderr, "notifier_test: the notifier was not installed\n");
+        return 1;
+    }
     Tcl_FindExecutable(argv[0]);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,9 +2,10 @@
 // to Tcl (libmatrix++'s invert, libkel++'s svd and GetPsuedoInverse, the Zernike fitter) runs
 // first with Tcl not started, then again after Tcl_FindExecutable, and must give the same bits;
 // and in threads of the host's own, which must each be known to Tcl's notifier however other
-// threads have come and gone.  It has a main of its own, as kel_test's starts Tcl first; and since
-// Tcl starts once per process, each test runs in a process of its own (ctest runs them so; a test
-// that finds Tcl started skips).
+// threads have come and gone.  It has a main of its own, as kel_test's starts Tcl first.  Tcl
+// starts once per process, so the cases about a host that has not started it need a process in
+// which nothing has used Tcl yet: ctest runs each case in a process of its own; run whole,
+// shuffled or repeated, such a case skips once another has used Tcl.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,13 +32,19 @@
 namespace {
 
 const char* argv0 = nullptr;
-bool tclStarted = false;
+
+// Set once anything in this process may have brought Tcl up: the host's Tcl_FindExecutable, or a
+// hand-off, whose first call in a process creates an interpreter.  Every use of Tcl here passes
+// through startTcl, computeAll or invertAcross.
+std::atomic<bool> tclUsed{false};
 
 void startTcl()
 {
+    tclUsed = true;
     Tcl_FindExecutable(argv0);
-    tclStarted = true;
 }
+
+const char* const needsOwnProcess = "Tcl already used in this process: this case needs a process of its own";
 
 // One result as its bytes, named for the failure message.
 struct Part {
@@ -93,6 +100,7 @@ template <class T, int N> void expectInverse(NMat<T, N>& a, NMat<T, N>& r, doubl
 // Every computation that hands events, on fixed inputs.
 std::vector<Part> computeAll()
 {
+    tclUsed = true;
     std::vector<Part> parts;
 
     NMat<double, 3> a3, r3;
@@ -154,7 +162,7 @@ void expectSameBits(const std::vector<Part>& before, const std::vector<Part>& af
 
 TEST(TclNotStarted, ResultsMatchThoseAfterTclStarts)
 {
-    if (tclStarted) GTEST_SKIP() << "Tcl already started in this process";
+    if (tclUsed) GTEST_SKIP() << needsOwnProcess;
     std::vector<Part> before = computeAll();
     startTcl();
     expectSameBits(before, computeAll());
@@ -164,7 +172,7 @@ TEST(TclNotStarted, ResultsMatchThoseAfterTclStarts)
 // that has used Tcl, it frees Tcl's data for the thread before it ends.
 TEST(TclNotStarted, FirstHandOffInAnotherThread)
 {
-    if (tclStarted) GTEST_SKIP() << "Tcl already started in this process";
+    if (tclUsed) GTEST_SKIP() << needsOwnProcess;
     std::vector<Part> before;
     std::thread worker([&] {
         before = computeAll();
@@ -216,6 +224,7 @@ void waitFor(const std::atomic<int>& stage, int value)
 // differs in a bit from the first.
 bool invertAcross(std::atomic<int>& stage, int start, int stop)
 {
+    tclUsed = true;
     NMat<double, 3> m, r, r0;
     for (int i = 1; i <= 3; i++)
         for (int j = 1; j <= 3; j++) m.set(i, j, i == j ? 4.0 : 1.0 / (i + j));
@@ -279,7 +288,7 @@ void finalizeWhileAnotherComputes(int rounds)
 // run.
 TEST(TclNotStarted, AThreadFinalizingLeavesAnotherAtWork)
 {
-    if (tclStarted) GTEST_SKIP() << "Tcl already started in this process";
+    if (tclUsed) GTEST_SKIP() << needsOwnProcess;
     finalizeWhileAnotherComputes(3);
 }
 
@@ -307,6 +316,7 @@ struct Case {
 // Names the case in the test's listing (gtest would print its bytes).
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// Events countEvent has serviced since the case began (each case starts it at 0).
 std::atomic<int> servicedEvents{0};
 
 int countEvent(Tcl_Event*, int)
@@ -322,8 +332,9 @@ TEST_P(ThreadKnownToTcl, ServicesAnEventQueuedToItOnce)
     const Case& c = GetParam();
     if (c.hostStartsTcl)
         startTcl();
-    else if (tclStarted)
-        GTEST_SKIP() << "Tcl already started in this process";
+    else if (tclUsed)
+        GTEST_SKIP() << needsOwnProcess;
+    servicedEvents = 0;
     Watchdog dog("ThreadKnownToTcl", 60);
     if (c.thread == Thread::NotTheFirst) {
         std::thread first([] {
