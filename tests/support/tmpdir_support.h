@@ -11,6 +11,13 @@
 #include <cstdlib>
 #include <string>
 
+// Removes a directory with everything in it (symbolic links themselves, not what they name).
+inline void removeTree(const std::string& dir)
+{
+    nftw(dir.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+         FTW_DEPTH | FTW_PHYS);
+}
+
 class TempDir {
 public:
     TempDir()
@@ -24,9 +31,7 @@ public:
     }
     ~TempDir()
     {
-        if (!dir_.empty())
-            nftw(dir_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-                 FTW_DEPTH | FTW_PHYS);
+        if (!dir_.empty()) removeTree(dir_);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

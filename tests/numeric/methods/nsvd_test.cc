@@ -308,6 +308,7 @@ TEST_F(SvdTest, PiecesRefuseArgumentsOutsideTheirLimits)
 
 TEST(SvdDeathTest, ShortRightHandSideAborts)
 {
+    InTempDir in;   // for the three files construction writes
     testing::internal::CaptureStdout();
     SVD<double> s(matrix<double>(3, 2, {1, 0, 0, 1, 0, 0}));
     testing::internal::GetCapturedStdout();
