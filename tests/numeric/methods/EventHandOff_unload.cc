@@ -2,9 +2,10 @@
 // own, closes the library, and only then lets the thread finalize its Tcl data.  The thread's
 // first hand-off left Tcl an exit handler in libkel++, which Tcl_FinalizeThread calls, so the
 // library's code must still be there.  The program links what libkel++ takes from its host (Tcl,
-// libfft), not libkel++ itself; KEL_LIBRARY is the library's path.  Since Tcl starts once per
-// process, each test runs in a process of its own (ctest runs them so; a test that finds Tcl
-// started skips).
+// libfft), not libkel++ itself; KEL_LIBRARY is the library's path.  Tcl starts once per process,
+// so the case about a host that has not started it needs a process in which nothing has used Tcl
+// yet: ctest runs each case in a process of its own; run whole, shuffled or repeated, that case
+// skips once another has used Tcl.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,10 @@
 namespace {
 
 const char* argv0 = nullptr;
-bool tclStarted = false;
+
+// Set once anything in this process may have brought Tcl up: the host's Tcl_FindExecutable, or a
+// hand-off in the library's svdcmp, whose first call in a process creates an interpreter.
+bool tclUsed = false;
 
 // svdcmp_temp<double>: plain pointers in and out, so it is called through dlsym without any of
 // libkel++'s types.  It hands events to Tcl during its sweeps.
@@ -50,6 +54,7 @@ void expectDecomposes(Svdcmp svdcmp)
 // thread calls Tcl_FinalizeThread (as a thread that used Tcl does before it ends).
 void computeCloseThenFinalize()
 {
+    tclUsed = true;
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
         void* lib = dlopen(KEL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -81,14 +86,14 @@ void computeCloseThenFinalize()
 
 TEST(TclNotStarted, FinalizeAfterTheHostClosedTheLibrary)
 {
-    if (tclStarted) GTEST_SKIP() << "Tcl already started in this process";
+    if (tclUsed) GTEST_SKIP() << "Tcl already used in this process: this case needs a process of its own";
     computeCloseThenFinalize();
 }
 
 TEST(TclStartedByHost, FinalizeAfterTheHostClosedTheLibrary)
 {
+    tclUsed = true;
     Tcl_FindExecutable(argv0);
-    tclStarted = true;
     computeCloseThenFinalize();
 }
 
